@@ -1,0 +1,17 @@
+# Native x86_64 build: the portable core, the simulator on a virtual clock,
+# unit tests, sanitizers, benchmarks.
+set(KESTRINE_TARGET_FLAVOUR native)
+set(KESTRINE_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/posix.cpp)
+find_package(Threads REQUIRED)
+set(KESTRINE_PLATFORM_LIBRARIES Threads::Threads)
+set(KESTRINE_SIM_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/sim/host/host_clock_virtual.cpp)
+# The virtual clock is installed into the platform layer.
+set(KESTRINE_SIM_PLATFORM_LIBRARIES kestrine_platform)
+set(KESTRINE_LOADER_SOURCES ${CMAKE_SOURCE_DIR}/sim/plugin_loader_linked.cpp)
+set(KESTRINE_LOADER_LIBRARIES kestrine_core)
+
+set(KESTRINE_SANITIZE "" CACHE STRING "Sanitizers for the native build: address,undefined or thread")
+if(KESTRINE_SANITIZE)
+    add_compile_options(-fsanitize=${KESTRINE_SANITIZE} -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=${KESTRINE_SANITIZE})
+endif()

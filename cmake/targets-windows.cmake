@@ -1,0 +1,15 @@
+# The product DLL and the tests that need it.
+add_library(kestrineW SHARED ${CMAKE_SOURCE_DIR}/src/plugin/kestrineW.def)
+target_link_libraries(kestrineW PRIVATE -Wl,--whole-archive kestrine_core kestrine_platform -Wl,--no-whole-archive)
+set_target_properties(kestrineW PROPERTIES PREFIX "" OUTPUT_NAME kestrineW SUFFIX ".dll")
+
+add_test(NAME dll_exports_and_imports
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/check_dll_interface.sh $<TARGET_FILE:kestrineW>)
+set_tests_properties(dll_exports_and_imports PROPERTIES SKIP_RETURN_CODE 77)
+
+file(GLOB KESTRINE_INTEGRATION_TESTS CONFIGURE_DEPENDS tests/integration/*_test.cpp)
+add_executable(kestrine_integration_tests ${KESTRINE_INTEGRATION_TESTS})
+target_link_libraries(kestrine_integration_tests PRIVATE kestrine_sim_loader GTest::gtest_main)
+add_dependencies(kestrine_integration_tests kestrineW)
+add_test(NAME integration_tests COMMAND kestrine_integration_tests)
+set_tests_properties(integration_tests PROPERTIES ENVIRONMENT "KESTRINE_DLL=$<TARGET_FILE:kestrineW>")

@@ -1,0 +1,39 @@
+// Native build: the host runs on the virtual activeClock, installed into the
+// plug-in's platform layer so its tick count and waits follow it too.
+#include "host/host_clock.h"
+
+#include "platform/clock_hooks.h"
+#include "virtual_clock.h"
+
+#include <memory>
+
+namespace {
+std::unique_ptr<VirtualClock> activeClock;
+}
+
+namespace hostclock {
+
+void start(uint32_t startTick)
+{
+    stop();
+    activeClock = std::make_unique<VirtualClock>(startTick);
+    platformInstallClock(activeClock->hooks());
+}
+
+void stop()
+{
+    if (!activeClock) return;
+    platformInstallClock(nullptr);
+    activeClock.reset();
+}
+
+uint32_t tickCount() { return activeClock ? activeClock->now() : 0; }
+uint64_t elapsedMs() { return activeClock ? activeClock->elapsed() : 0; }
+void advance(uint32_t ms) { if (activeClock) activeClock->advance(ms); }
+void settle() { if (activeClock) activeClock->settle(); }
+void threadStarting() { if (activeClock) activeClock->threadStarting(); }
+void threadEnter() { if (activeClock) activeClock->threadEnter(); }
+void threadExit() { if (activeClock) activeClock->threadExit(); }
+bool isVirtual() { return true; }
+
+}  // namespace hostclock

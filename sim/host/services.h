@@ -1,0 +1,47 @@
+// Named services and events, the way the host offers them: create, call,
+// test for existence, hook, unhook, notify. Thread-safe; a service or hook
+// runs on the calling thread, outside the registry's lock.
+#pragma once
+
+#include "plugin/host_api.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// What calling a service that does not exist returns.
+constexpr intptr_t SERVICE_NOT_FOUND = static_cast<intptr_t>(0x80000000u);
+
+using ServiceFn = std::function<intptr_t(WParam, LParam)>;
+
+class ServiceRegistry {
+public:
+    // Replaces a service of the same name. Returns a handle for removal.
+    ServiceHandle create(const std::string& name, ServiceFn fn);
+    void remove(const std::string& name);
+    bool exists(const std::string& name) const;
+    intptr_t call(const std::string& name, WParam wParam, LParam lParam) const;
+
+    HookHandle hook(const std::string& event, EventHookFn fn);
+    // The event the hook was on; empty when the handle is unknown.
+    std::string unhook(HookHandle handle);
+    // Runs the event's hooks in hooking order until one returns nonzero.
+    int notify(const std::string& event, WParam wParam, LParam lParam) const;
+    int hookCount(const std::string& event) const;
+    std::vector<std::string> serviceNames() const;
+    void clear();  // every service and hook
+
+private:
+    struct Hook {
+        uintptr_t id;
+        std::string event;
+        EventHookFn fn;
+    };
+    mutable std::mutex mutex_;
+    std::map<std::string, ServiceFn> services_;
+    std::vector<Hook> hooks_;
+    uintptr_t nextId_ = 1;
+};

@@ -1,0 +1,313 @@
+// The simulated host: link table, configuration, and the plug-in's life.
+#include "host/sim_host.h"
+
+#include "host/host_clock.h"
+#include "host/memory.h"
+#include "plugin/host_names.h"
+#include "text_convert.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+std::string hex(uintptr_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+HookHandle HOSTAPI linkHookEvent(const char* event, EventHookFn hook)
+{
+    SimHost& host = SimHost::instance();
+    if (!event || !hook) return nullptr;
+    host.record("hook", {{"event", event}});
+    return host.services.hook(event, hook);
+}
+
+int HOSTAPI linkUnhookEvent(HookHandle hook)
+{
+    SimHost& host = SimHost::instance();
+    std::string event = host.services.unhook(hook);
+    host.record("unhook", {{"event", event.empty() ? "(unknown handle)" : event}});
+    return event.empty() ? 1 : 0;
+}
+
+intptr_t HOSTAPI linkCallService(const char* service, WParam wParam, LParam lParam)
+{
+    if (!service) return SERVICE_NOT_FOUND;
+    return SimHost::instance().services.call(service, wParam, lParam);
+}
+
+int HOSTAPI linkServiceExists(const char* service)
+{
+    return service && SimHost::instance().services.exists(service) ? 1 : 0;
+}
+
+ServiceHandle HOSTAPI linkCreateServiceParam(const char* service, ServiceParamFn fn, LParam extra)
+{
+    SimHost& host = SimHost::instance();
+    if (!service || !fn) return nullptr;
+    host.record("service-created", {{"name", service}, {"extra", std::to_string(extra)}});
+    return host.services.create(service, [fn, extra](WParam w, LParam l) { return fn(w, l, extra); });
+}
+
+}  // namespace
+
+SimHost& SimHost::instance()
+{
+    static SimHost host;
+    return host;
+}
+
+SimHost::SimHost()
+{
+    link_.hookEvent = linkHookEvent;
+    link_.unhookEvent = linkUnhookEvent;
+    link_.callService = linkCallService;
+    link_.serviceExists = linkServiceExists;
+    link_.createServiceParam = linkCreateServiceParam;
+}
+
+void SimHost::reset(uint32_t startTick)
+{
+    joinThreads();
+    hostclock::start(startTick);
+    services.clear();
+    database.clear();
+    transcript.clear();
+    transcript.setSink(nullptr);
+    transcript.setClock([] { return hostclock::elapsedMs(); });
+    translation.clear();
+    exports_ = PluginExports();
+    loaded_ = shutDown_ = false;
+    companions_ = CompanionSet();
+    profilePath_ = "C:\\Profile";
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        protocols_.clear();
+        metaOf_.clear();
+        subsOf_.clear();
+        mostOnline_.clear();
+        displayNames_.clear();
+        menuItems_.clear();
+        nextMenuHandle_ = 1;
+    }
+    database.setEventRaiser([this](const char* event, WParam w, LParam l) { services.notify(event, w, l); });
+    installDatabaseServices(*this);
+    installProtocolServices(*this);
+    installContactListServices(*this);
+    installSystemServices(*this);
+}
+
+void SimHost::addProtocol(const SimProtocol& protocol)
+{
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        protocols_.push_back(std::make_unique<SimProtocol>(protocol));
+    }
+    installProtocolOwnServices(*this, protocol);
+}
+
+SimProtocol* SimHost::protocol(const std::string& name)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (auto& p : protocols_)
+        if (p->name == name) return p.get();
+    return nullptr;
+}
+
+std::vector<SimProtocol> SimHost::protocols() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::vector<SimProtocol> out;
+    for (const auto& p : protocols_) out.push_back(*p);
+    return out;
+}
+
+const char* SimHost::protocolDisplayName(const std::string& name) const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (const auto& p : protocols_)
+        if (p->name == name) return p->displayName.empty() ? p->name.c_str() : p->displayName.c_str();
+    return nullptr;
+}
+
+void SimHost::setCompanions(const CompanionSet& companions)
+{
+    companions_ = companions;
+    installCompanions(*this, companions);
+}
+
+void SimHost::addMetacontact(ContactHandle meta, const std::vector<ContactHandle>& subs, ContactHandle mostOnline)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    subsOf_[meta] = subs;
+    for (ContactHandle sub : subs) metaOf_[sub] = meta;
+    mostOnline_[meta] = mostOnline;
+}
+
+ContactHandle SimHost::metaOf(ContactHandle contact) const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto found = metaOf_.find(contact);
+    return found == metaOf_.end() ? nullptr : found->second;
+}
+
+ContactHandle SimHost::mostOnlineOf(ContactHandle meta) const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto found = mostOnline_.find(meta);
+    return found == mostOnline_.end() ? nullptr : found->second;
+}
+
+int SimHost::subcontactCount(ContactHandle contact) const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto found = subsOf_.find(contact);
+    return found == subsOf_.end() ? 0 : static_cast<int>(found->second.size());
+}
+
+void SimHost::setDisplayName(ContactHandle contact, const std::string& utf8Name)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::u16string wide = simUtf8ToUtf16(utf8Name);
+    displayNames_[contact] = {simWideToAnsi(wide), wide};
+}
+
+std::string SimHost::displayName(ContactHandle contact) const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto found = displayNames_.find(contact);
+    return found == displayNames_.end() ? std::string() : simUtf16ToUtf8(found->second.second);
+}
+
+bool SimHost::load(const PluginExports& exports)
+{
+    exports_ = exports;
+    PluginInfo* info = exports.infoEx ? exports.infoEx(0x00090000) : nullptr;
+    if (!info && exports.info) info = exports.info(0x00090000);
+    if (!info || !exports.load) {
+        record("load-refused", {{"reason", "no information record or Load"}});
+        return false;
+    }
+    record("plugin-info", {{"size", std::to_string(info->cbSize)},
+                           {"name", info->shortName ? info->shortName : ""},
+                           {"version", hex(info->version)}});
+    int result = exports.load(&link_);
+    record("loaded", {{"result", std::to_string(result)}});
+    loaded_ = true;
+    return true;
+}
+
+void SimHost::modulesLoaded()
+{
+    record("event", {{"name", hostnames::EV_MODULES_LOADED}});
+    services.notify(hostnames::EV_MODULES_LOADED, 0, 0);
+    hostclock::settle();
+}
+
+void SimHost::shutdown()
+{
+    if (!loaded_ || shutDown_) return;
+    record("event", {{"name", hostnames::EV_PRE_SHUTDOWN}});
+    services.notify(hostnames::EV_PRE_SHUTDOWN, 0, 0);
+    hostclock::settle();
+    if (exports_.unload) record("unloaded", {{"result", std::to_string(exports_.unload())}});
+    shutDown_ = true;
+}
+
+void SimHost::acknowledgeStatus(const std::string& protocolName, int newStatus)
+{
+    int oldStatus = STATUS_OFFLINE;
+    if (SimProtocol* p = protocol(protocolName)) {
+        oldStatus = p->status;
+        p->status = newStatus;
+    }
+    AckRecord ack{};
+    ack.cbSize = sizeof ack;
+    ack.module = protocolName.c_str();
+    ack.type = ACKTYPE_STATUS;
+    ack.result = ACKRESULT_SUCCESS;
+    ack.process = oldStatus;
+    ack.lParam = newStatus;
+    services.notify(hostnames::EV_PROTO_ACK, 0, reinterpret_cast<LParam>(&ack));
+}
+
+std::vector<SimMenuItem> SimHost::menuItems() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return menuItems_;
+}
+
+void SimHost::openContactMenu(ContactHandle contact)
+{
+    services.notify(hostnames::EV_PRE_BUILD_CONTACT_MENU, reinterpret_cast<WParam>(contact), 0);
+    for (const SimMenuItem& item : menuItems()) {
+        if (item.service.empty()) continue;
+        record("menu-item", {{"contact", nameOf(contact)},
+                             {"name", item.name},
+                             {"service", item.service},
+                             {"visible", item.flags & MENU_FLAG_HIDDEN ? "no" : "yes"}});
+    }
+}
+
+intptr_t SimHost::addMenuItem(const MenuItemRecord& record)
+{
+    SimMenuItem item{0, record.name ? record.name : "", record.flags, record.position,
+                     record.service ? record.service : "", record.popupParent, record.icon};
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        item.handle = nextMenuHandle_++;
+        menuItems_.push_back(item);
+    }
+    this->record("menu-item-added", {{"handle", std::to_string(item.handle)},
+                                     {"name", item.name},
+                                     {"flags", hex(item.flags)},
+                                     {"position", std::to_string(item.position)},
+                                     {"service", item.service},
+                                     {"parent", std::to_string(item.popupParent)},
+                                     {"icon", item.icon ? "yes" : "no"}});
+    return item.handle;
+}
+
+bool SimHost::modifyMenuItem(intptr_t handle, const MenuItemRecord& record)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (SimMenuItem& item : menuItems_) {
+        if (item.handle != handle) continue;
+        if (record.flags & MENU_APPLY_FLAGS) item.flags = record.flags & ~MENU_APPLY_FLAGS;
+        if (record.name) item.name = record.name;
+        return true;
+    }
+    return false;
+}
+
+void SimHost::startThread(ThreadFn fn, void* arg)
+{
+    record("thread-started");
+    hostclock::threadStarting();
+    std::lock_guard<std::mutex> guard(mutex_);
+    threads_.emplace_back([fn, arg] {
+        hostclock::threadEnter();
+        fn(arg);
+        hostclock::threadExit();
+    });
+}
+
+void SimHost::joinThreads()
+{
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        threads.swap(threads_);
+    }
+    for (std::thread& t : threads)
+        if (t.joinable()) t.join();
+}
+
+void SimHost::record(const std::string& kind, std::vector<std::pair<std::string, std::string>> fields)
+{
+    transcript.add(kind, std::move(fields));
+}

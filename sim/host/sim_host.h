@@ -1,0 +1,155 @@
+// The simulated host: one per process, as the link table's functions carry
+// no context. It owns the services, the database, the protocols, the
+// contact list, the companions, the plug-in's threads and the transcript.
+#pragma once
+
+#include "host/database.h"
+#include "host/services.h"
+#include "host/transcript.h"
+#include "host/translation.h"
+#include "plugin/host_api.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct SimProtocol {
+    std::string name;  // internal name, also its database module
+    int type = PROTOTYPE_PROTOCOL;
+    int status = STATUS_OFFLINE;  // the user's own status
+    std::string displayName;
+    std::map<int, uint32_t> caps;  // "/GetCaps" answer per capability number
+    int xStatus = 0;
+    // Per-protocol services it offers, without the protocol prefix.
+    std::set<std::string> services = {"/GetCaps", "/GetStatus", "/GetName"};
+};
+
+struct SimMenuItem {
+    intptr_t handle;
+    std::string name;
+    uint32_t flags;
+    int position;
+    std::string service;
+    intptr_t popupParent;
+    void* icon;
+};
+
+// Which companion plug-ins exist. Each installs its services when present.
+struct CompanionSet {
+    bool historyEvents = false;
+    bool popupsWide = false;
+    bool popupsNarrow = false;
+    bool speechSayEx = false;
+    bool speechSay = false;
+    bool speechSayW = false;
+    bool speechRegister = false;
+    bool variablesEx = false;
+    bool variables = false;
+    bool metacontacts = false;
+    bool fingerprint = false;
+    bool updater = false;
+    bool dbEditor = false;
+};
+
+// The plug-in's five exports, wherever they come from.
+struct PluginExports {
+    PluginInfo*(HOSTAPI* info)(uint32_t) = nullptr;
+    PluginInfo*(HOSTAPI* infoEx)(uint32_t) = nullptr;
+    const Uuid*(HOSTAPI* interfaces)() = nullptr;
+    int(HOSTAPI* load)(PluginLink*) = nullptr;
+    int(HOSTAPI* unload)() = nullptr;
+};
+
+class SimHost {
+public:
+    static SimHost& instance();
+
+    // A fresh host: no services but the host's own, an empty database, no
+    // companions, the clock restarted at `startTick`.
+    void reset(uint32_t startTick = 0);
+
+    ServiceRegistry services;
+    Database database;
+    Transcript transcript;
+    Translation translation;
+
+    PluginLink* link() { return &link_; }
+
+    // Configuration, before or after start-up.
+    void addProtocol(const SimProtocol& protocol);
+    SimProtocol* protocol(const std::string& name);
+    std::vector<SimProtocol> protocols() const;
+    void setCompanions(const CompanionSet& companions);
+    const CompanionSet& companions() const { return companions_; }
+    void addMetacontact(ContactHandle meta, const std::vector<ContactHandle>& subs, ContactHandle mostOnline);
+    ContactHandle metaOf(ContactHandle contact) const;
+    ContactHandle mostOnlineOf(ContactHandle meta) const;
+    int subcontactCount(ContactHandle contact) const;
+    void setDisplayName(ContactHandle contact, const std::string& utf8Name);
+    std::string displayName(ContactHandle contact) const;
+    void setProfilePath(const std::string& path) { profilePath_ = path; }
+    const std::string& profilePath() const { return profilePath_; }
+
+    // The plug-in's life, as the host drives it. `start` calls the
+    // information export, Load, then raises the modules-loaded event.
+    bool load(const PluginExports& exports);
+    void modulesLoaded();
+    void shutdown();
+    bool loaded() const { return loaded_; }
+    bool shutDown() const { return shutDown_; }
+
+    // Sends a status acknowledgement for a protocol and sets its status.
+    void acknowledgeStatus(const std::string& protocol, int newStatus);
+
+    // Contact menu.
+    std::vector<SimMenuItem> menuItems() const;
+    void openContactMenu(ContactHandle contact);  // raises "CList/PreBuildContactMenu"
+
+    // Runs a plug-in thread function on a thread of the host.
+    void startThread(ThreadFn fn, void* arg);
+    // Waits for every thread the plug-in started to end.
+    void joinThreads();
+
+    // Records an entry in the transcript.
+    void record(const std::string& kind, std::vector<std::pair<std::string, std::string>> fields = {});
+    std::string nameOf(ContactHandle contact) const { return database.contactName(contact); }
+
+    // Internals shared by the service files of the host.
+    intptr_t addMenuItem(const MenuItemRecord& record);
+    bool modifyMenuItem(intptr_t handle, const MenuItemRecord& record);
+    const char* protocolDisplayName(const std::string& name) const;
+
+private:
+    SimHost();
+    void installHostServices();
+    void installCompanionServices();
+
+    PluginLink link_{};
+    PluginExports exports_;
+    bool loaded_ = false;
+    bool shutDown_ = false;
+    CompanionSet companions_;
+    std::string profilePath_;
+
+    mutable std::mutex mutex_;  // guards the members below
+    std::vector<std::unique_ptr<SimProtocol>> protocols_;
+    std::map<ContactHandle, ContactHandle> metaOf_;
+    std::map<ContactHandle, std::vector<ContactHandle>> subsOf_;
+    std::map<ContactHandle, ContactHandle> mostOnline_;
+    std::map<ContactHandle, std::pair<std::string, std::u16string>> displayNames_;
+    std::vector<SimMenuItem> menuItems_;
+    intptr_t nextMenuHandle_ = 1;
+    std::vector<std::thread> threads_;
+};
+
+// Installers, one per service family (sim/host/*_services.cpp).
+void installDatabaseServices(SimHost& host);
+void installProtocolServices(SimHost& host);
+void installProtocolOwnServices(SimHost& host, const SimProtocol& protocol);
+void installContactListServices(SimHost& host);
+void installSystemServices(SimHost& host);
+void installCompanions(SimHost& host, const CompanionSet& companions);

@@ -1,0 +1,66 @@
+// Language tables of the simulated host.
+#include "host/translation.h"
+
+#include "text_convert.h"
+
+#include <fstream>
+#include <sstream>
+
+bool Translation::loadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    std::stringstream contents;
+    contents << file.rdbuf();
+    loadText(contents.str());
+    return true;
+}
+
+void Translation::loadText(const std::string& contents)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::istringstream lines(contents);
+    std::string line, pending;
+    bool havePending = false;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            pending = line.substr(1, line.size() - 2);
+            havePending = true;
+        } else if (havePending && !line.empty() && line[0] != ';') {
+            std::u16string wide = simUtf8ToUtf16(line);
+            storage_.push_back(Entry{simWideToAnsi(wide), wide});
+            table_[pending] = &storage_.back();
+            havePending = false;
+        }
+    }
+}
+
+void Translation::clear()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    table_.clear();
+}
+
+const char* Translation::translate(const char* english)
+{
+    if (!english) return english;
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto found = table_.find(simUtf16ToUtf8(simAnsiToWide(english)));
+    return found == table_.end() ? english : found->second->ansi.c_str();
+}
+
+const char16_t* Translation::translate(const char16_t* english)
+{
+    if (!english) return english;
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto found = table_.find(simUtf16ToUtf8(std::u16string_view(english, simWideLength(english))));
+    return found == table_.end() ? english : found->second->wide.c_str();
+}
+
+size_t Translation::size() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return table_.size();
+}

@@ -1,0 +1,208 @@
+// Parsing of scenario files: words, quoted texts with escapes, options, and
+// the check that every verb exists and has what it needs.
+#include "scenario.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+struct VerbRule {
+    const char* verb;
+    int minWords;
+    int maxWords;
+    std::set<std::string> options;
+};
+
+const VerbRule verbRules[] = {
+    {"clock", 1, 1, {}},
+    {"companions", 0, 32, {}},
+    {"protocol", 1, 1, {"type", "status", "display", "caps", "services", "xstatus"}},
+    {"contact", 1, 1, {"protocol", "display"}},
+    {"meta", 1, 1, {"protocol", "display", "subs", "most-online"}},
+    {"write", 5, 5, {}},
+    {"delete", 3, 3, {}},
+    {"load", 0, 0, {}},
+    {"modules-loaded", 0, 0, {}},
+    {"start", 0, 0, {}},
+    {"ack", 2, 2, {}},
+    {"add-contact", 1, 1, {"protocol", "display"}},
+    {"wait", 1, 1, {}},
+    {"menu", 1, 1, {}},
+    {"call", 1, 3, {}},
+    {"language", 1, 1, {}},
+    {"settings", 2, 2, {}},
+    {"note", 1, 1, {}},
+    {"shutdown", 0, 0, {}},
+};
+
+void appendUtf8(std::string& out, uint32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Reads a quoted text starting at line[pos] == '"'; leaves pos after the closing quote.
+std::string readQuoted(const std::string& line, size_t& pos, const std::string& file, int number)
+{
+    std::string out;
+    for (++pos; pos < line.size(); ++pos) {
+        char c = line[pos];
+        if (c == '"') {
+            ++pos;
+            return out;
+        }
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++pos >= line.size()) break;
+        switch (line[pos]) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'x': {
+            if (pos + 2 >= line.size()) throw ScenarioError(file, number, "\\x needs two hex digits");
+            out += static_cast<char>(std::stoi(line.substr(pos + 1, 2), nullptr, 16));
+            pos += 2;
+            break;
+        }
+        case 'u': {
+            size_t close = line.find('}', pos);
+            if (pos + 1 >= line.size() || line[pos + 1] != '{' || close == std::string::npos)
+                throw ScenarioError(file, number, "\\u takes a code point in braces, as \\u{1F600}");
+            uint32_t code = static_cast<uint32_t>(std::stoul(line.substr(pos + 2, close - pos - 2), nullptr, 16));
+            if (code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
+                throw ScenarioError(file, number, "\\u code point out of range");
+            appendUtf8(out, code);
+            pos = close;
+            break;
+        }
+        default: throw ScenarioError(file, number, std::string("unknown escape \\") + line[pos]);
+        }
+    }
+    throw ScenarioError(file, number, "a quoted text is not closed");
+}
+
+ScenarioCommand parseLine(const std::string& line, const std::string& file, int number)
+{
+    ScenarioCommand command;
+    command.line = number;
+    std::vector<std::string> raw;
+    size_t pos = 0;
+    bool first = true;
+    while (pos < line.size()) {
+        if (line[pos] == ' ' || line[pos] == '\t') {
+            ++pos;
+            continue;
+        }
+        if (line[pos] == '#') break;
+        std::string word;
+        bool isOption = false;
+        std::string name;
+        if (line[pos] == '"') {
+            word = readQuoted(line, pos, file, number);
+        } else {
+            size_t end = pos;
+            while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '"') ++end;
+            word = line.substr(pos, end - pos);
+            pos = end;
+            size_t equals = word.find('=');
+            if (!first && equals != std::string::npos && equals > 0) {
+                isOption = true;
+                name = word.substr(0, equals);
+                word = word.substr(equals + 1);
+                if (word.empty() && pos < line.size() && line[pos] == '"') word = readQuoted(line, pos, file, number);
+            } else if (pos < line.size() && line[pos] == '"') {
+                throw ScenarioError(file, number, "a quote must start a word");
+            }
+        }
+        if (first) {
+            command.verb = word;
+            first = false;
+        } else if (isOption) {
+            command.options[name] = word;
+        } else {
+            command.words.push_back(word);
+        }
+    }
+    return command;
+}
+
+void checkCommand(const ScenarioCommand& command, const std::string& file)
+{
+    for (const VerbRule& rule : verbRules) {
+        if (command.verb != rule.verb) continue;
+        int count = static_cast<int>(command.words.size());
+        if (count < rule.minWords || count > rule.maxWords)
+            throw ScenarioError(file, command.line, "'" + command.verb + "' takes " + std::to_string(rule.minWords) +
+                                                        (rule.maxWords != rule.minWords ? " to " + std::to_string(rule.maxWords) : "") +
+                                                        " words, got " + std::to_string(count));
+        for (const auto& option : command.options)
+            if (!rule.options.count(option.first))
+                throw ScenarioError(file, command.line, "'" + command.verb + "' has no option '" + option.first + "'");
+        return;
+    }
+    throw ScenarioError(file, command.line, "unknown command '" + command.verb + "'");
+}
+
+}  // namespace
+
+std::string ScenarioCommand::option(const std::string& name, const std::string& fallback) const
+{
+    auto found = options.find(name);
+    return found == options.end() ? fallback : found->second;
+}
+
+ScenarioError::ScenarioError(const std::string& file, int line, const std::string& message)
+    : std::runtime_error(file + ":" + std::to_string(line) + ": " + message)
+{
+}
+
+Scenario parseScenario(const std::string& file, const std::string& contents)
+{
+    Scenario scenario;
+    scenario.file = file;
+    std::istringstream lines(contents);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        ScenarioCommand command;
+        try {
+            command = parseLine(line, file, number);
+        } catch (const std::logic_error&) {
+            throw ScenarioError(file, number, "a number in an escape is malformed");
+        }
+        if (command.verb.empty()) continue;
+        checkCommand(command, file);
+        scenario.commands.push_back(std::move(command));
+    }
+    return scenario;
+}
+
+Scenario readScenarioFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ScenarioError(path, 0, "cannot open the scenario file");
+    std::stringstream contents;
+    contents << in.rdbuf();
+    return parseScenario(path, contents.str());
+}

@@ -1,0 +1,125 @@
+// Load, onModulesLoaded and onPreShutdown, step by step in their fixed order.
+// Steps owned by other subsystems are called through plugin/seams.h.
+#include "plugin/lifecycle.h"
+
+#include "plugin/host.h"
+#include "plugin/host_names.h"
+#include "plugin/plugin_info.h"
+#include "plugin/plugin_state.h"
+#include "plugin/seams.h"
+#include "tracking/tracked_types.h"
+
+#include <cstdio>
+#include <cstring>
+
+PluginState plugin;
+
+namespace {
+
+constexpr int RESIDENT_KEY_SIZE = 256;
+
+struct HookedEvent {
+    const char* event;
+    EventHookFn handler;
+};
+
+// In hooking order; the index of a row is its HookIndex.
+const HookedEvent hookedEvents[HOOK_COUNT] = {
+    {hostnames::EV_MODULES_LOADED, onModulesLoaded},
+    {hostnames::EV_PRE_BUILD_CONTACT_MENU, onPreBuildContactMenu},
+    {hostnames::EV_SETTING_CHANGED, onSettingChanged},
+    {hostnames::EV_CONTACT_ADDED, onContactAdded},
+    {hostnames::EV_PROTO_ACK, onProtocolAck},
+    {hostnames::EV_PRE_SHUTDOWN, onPreShutdown},
+};
+
+void readPluginWideFlags()
+{
+    plugin.UnifiedContextMenus = readByteSetting(nullptr, KESTRINE_MODULE, "UnifiedContextMenus", 0);
+    plugin.PerDefaultLogSubcontacts = readByteSetting(nullptr, KESTRINE_MODULE, "PerDefaultLogSubcontacts", 1);
+    plugin.PerDefaultNotifySubcontacts = readByteSetting(nullptr, KESTRINE_MODULE, "PerDefaultNotifySubcontacts", 0);
+}
+
+void markProtocolResidentKeys()
+{
+    int count = 0;
+    ProtocolDescriptor** protocols = nullptr;
+    callService(hostnames::PROTO_ENUM, reinterpret_cast<WParam>(&count), reinterpret_cast<LParam>(&protocols));
+    for (int i = 0; protocols && i < count; ++i) {
+        const char* name = protocols[i] ? protocols[i]->name : nullptr;
+        if (!name || !*name) continue;
+        char key[RESIDENT_KEY_SIZE];
+        std::snprintf(key, sizeof key, "Kestrine/%s_OnOfflineTickCount", name);
+        markSettingResident(key);
+        std::snprintf(key, sizeof key, "Kestrine/%s_LastStatus", name);
+        markSettingResident(key);
+        markProtocolResidentCopies(name);
+    }
+}
+
+void registerWithUpdater()
+{
+    if (!serviceExists(hostnames::UPDATER_REGISTER)) return;
+    static char versionText[16];
+    formatVersionText(pluginInfo.version, versionText);
+    static const char versionPrefix[] = "Kestrine ";
+    UpdaterRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.cbSize = sizeof(UpdaterRecord);
+    record.componentName = pluginInfo.shortName;
+    record.registrationText = "UpdaterAUTOREGISTER";
+    record.versionPageUrl = "http://kestrine.invalid/version.txt";
+    record.versionPrefix = versionPrefix;
+    record.versionPrefixLength = static_cast<int>(std::strlen(versionPrefix));
+    record.downloadUrl = "http://kestrine.invalid/kestrineW.zip";
+    record.version = versionText;
+    record.versionLength = static_cast<int>(std::strlen(versionText));
+    record.changelogUrl = "http://kestrine.invalid/changes.txt";
+    callService(hostnames::UPDATER_REGISTER, 0, reinterpret_cast<LParam>(&record));
+}
+
+}  // namespace
+
+int loadPlugin(PluginLink* link)
+{
+    bindHost(link);
+    readPluginWideFlags();
+    addContactMenuRoot();
+    for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) {
+        markFixedModuleResidentCopy(i);
+        registerHistoryEvent(i);
+        void* icon = fetchHistoryEventIcon(i);
+        addTypeMenuItems(i, icon);
+        callService(hostnames::ICON_RELEASE, reinterpret_cast<WParam>(icon), 0);
+        registerTypeSounds(i);
+    }
+    for (int i = 0; i < HOOK_COUNT; ++i) plugin.hookHandles[i] = hookEvent(hookedEvents[i].event, hookedEvents[i].handler);
+    return 0;
+}
+
+int HOSTAPI onModulesLoaded(WParam, LParam)
+{
+    plugin.metacontactsAvailable = serviceExists(hostnames::META_GET_META) ? 1 : 0;
+    for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) registerSpeechType(i);
+    markSettingResident("Kestrine/CreationTickCount");
+    markProtocolResidentKeys();
+    callService(hostnames::DBEDITOR_REGISTER_MODULE, reinterpret_cast<WParam>(KESTRINE_MODULE), 0);
+    registerWithUpdater();
+    InitOptions();
+    CreatePopupRelay();
+    createPendingQueue();
+    plugin.trackingStarted.store(1, std::memory_order_release);
+    return 0;
+}
+
+int HOSTAPI onPreShutdown(WParam, LParam)
+{
+    destroyPendingQueue();
+    DestroyPopupRelay();
+    DeInitOptions();
+    for (HookHandle& hook : plugin.hookHandles) {
+        unhookEvent(hook);
+        hook = nullptr;
+    }
+    return 0;
+}

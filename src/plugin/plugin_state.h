@@ -1,0 +1,38 @@
+// The plug-in-wide state: written on the host's main thread during start-up
+// and shutdown, read from any thread. Lives from Load to the library's unload.
+#pragma once
+
+#include "plugin/host_api.h"
+
+#include <atomic>
+
+class DelayedCallQueue;
+
+enum HookIndex {
+    HOOK_MODULES_LOADED,
+    HOOK_PRE_BUILD_CONTACT_MENU,
+    HOOK_SETTING_CHANGED,
+    HOOK_CONTACT_ADDED,
+    HOOK_PROTO_ACK,
+    HOOK_PRE_SHUTDOWN,
+    HOOK_COUNT
+};
+
+struct PluginState {
+    PluginLink* link = nullptr;
+    void* moduleInstance = nullptr;  // the library's instance handle, for resources
+    int UnifiedContextMenus = 0;
+    int PerDefaultLogSubcontacts = 1;
+    int PerDefaultNotifySubcontacts = 0;
+    int metacontactsAvailable = 0;
+    DelayedCallQueue* pendingQueue = nullptr;
+    // Stored with release after pendingQueue exists; loaded with acquire by
+    // the setting-changed handler, so a handler that sees 1 sees the queue.
+    std::atomic<int> trackingStarted{0};
+    HookHandle hookHandles[HOOK_COUNT] = {};
+};
+
+extern PluginState plugin;
+
+// The database module that holds every Kestrine setting.
+constexpr const char KESTRINE_MODULE[] = "Kestrine";
