@@ -25,7 +25,7 @@ const int kMaxFloatPrecision = 1100;
 enum class Length { None, Hh, H, L, Ll, Z, J, T, I, I32, I64, W };
 enum class Kind { Invalid, Percent, Signed, Unsigned, Float, Pointer, Char, Text };
 
-struct Spec {
+struct Directive {
     bool left = false;
     bool plus = false;
     bool space = false;
@@ -40,7 +40,7 @@ struct Spec {
 };
 
 struct Parsed {
-    Spec spec;
+    Directive item;
     Kind kind = Kind::Invalid;
     bool wideArg = false;  // for Char and Text: the argument is UTF-16
     size_t size = 0;       // units of the sequence after the '%'
@@ -77,15 +77,15 @@ int parseDigits(const CharT* s, size_t& i)
 }
 
 template <typename CharT>
-void parseFlags(const CharT* s, size_t& i, Spec& spec)
+void parseFlags(const CharT* s, size_t& i, Directive& item)
 {
     for (;; ++i) {
         switch (asciiOf(s[i])) {
-        case '-': spec.left = true; break;
-        case '+': spec.plus = true; break;
-        case ' ': spec.space = true; break;
-        case '#': spec.alt = true; break;
-        case '0': spec.zero = true; break;
+        case '-': item.left = true; break;
+        case '+': item.plus = true; break;
+        case ' ': item.space = true; break;
+        case '#': item.alt = true; break;
+        case '0': item.zero = true; break;
         default: return;
         }
     }
@@ -126,29 +126,33 @@ bool textArgument(Length length, bool upper, bool wideFormat, bool& wideArg)
     }
 }
 
-bool isPlain(const Spec& s)
+bool isPlain(const Directive& s)
 {
     return !s.left && !s.plus && !s.space && !s.alt && !s.zero && !s.widthStar
         && !s.precisionStar && s.width == 0 && s.precision < 0 && s.length == Length::None;
 }
 
-Kind classify(const Spec& spec, bool wideFormat, bool& wideArg)
+Kind classify(const Directive& item, bool wideFormat, bool& wideArg)
 {
-    switch (spec.conversion) {
+    switch (item.conversion) {
     case 'd': case 'i':
-        return isIntegerLength(spec.length) ? Kind::Signed : Kind::Invalid;
+        return isIntegerLength(item.length) ? Kind::Signed : Kind::Invalid;
     case 'u': case 'x': case 'X': case 'o':
-        return isIntegerLength(spec.length) ? Kind::Unsigned : Kind::Invalid;
+        return isIntegerLength(item.length) ? Kind::Unsigned : Kind::Invalid;
     case 'e': case 'E': case 'f': case 'F': case 'g': case 'G':
-        return spec.length == Length::None || spec.length == Length::L ? Kind::Float : Kind::Invalid;
+        return item.length == Length::None || item.length == Length::L ? Kind::Float : Kind::Invalid;
     case 'p':
-        return spec.length == Length::None ? Kind::Pointer : Kind::Invalid;
+        return item.length == Length::None ? Kind::Pointer : Kind::Invalid;
     case 'c': case 'C':
-        return textArgument(spec.length, spec.conversion == 'C', wideFormat, wideArg) ? Kind::Char : Kind::Invalid;
+        if (!textArgument(item.length, item.conversion == 'C', wideFormat, wideArg))
+            return Kind::Invalid;
+        return Kind::Char;
     case 's': case 'S':
-        return textArgument(spec.length, spec.conversion == 'S', wideFormat, wideArg) ? Kind::Text : Kind::Invalid;
+        if (!textArgument(item.length, item.conversion == 'S', wideFormat, wideArg))
+            return Kind::Invalid;
+        return Kind::Text;
     case '%':
-        return isPlain(spec) ? Kind::Percent : Kind::Invalid;
+        return isPlain(item) ? Kind::Percent : Kind::Invalid;
     default:
         return Kind::Invalid;  // includes %n
     }
@@ -157,35 +161,35 @@ Kind classify(const Spec& spec, bool wideFormat, bool& wideArg)
 // Parses the sequence that follows a '%' without touching any argument, so an
 // invalid sequence can be copied verbatim with the argument list untouched.
 template <typename CharT>
-Parsed parseSpec(const CharT* s, bool wideFormat)
+Parsed parseDirective(const CharT* s, bool wideFormat)
 {
     Parsed parsed;
-    Spec& spec = parsed.spec;
+    Directive& item = parsed.item;
     size_t i = 0;
-    parseFlags(s, i, spec);
+    parseFlags(s, i, item);
     if (s[i] == CharT('*')) {
-        spec.widthStar = true;
+        item.widthStar = true;
         ++i;
     } else {
-        spec.width = parseDigits(s, i);
+        item.width = parseDigits(s, i);
     }
     if (s[i] == CharT('.')) {
         ++i;
         if (s[i] == CharT('*')) {
-            spec.precisionStar = true;
+            item.precisionStar = true;
             ++i;
         } else {
-            spec.precision = parseDigits(s, i);
+            item.precision = parseDigits(s, i);
         }
     }
-    spec.length = parseLength(s, i);
+    item.length = parseLength(s, i);
     if (s[i] == 0) {
         parsed.size = i;
         return parsed;
     }
-    spec.conversion = asciiOf(s[i]);
+    item.conversion = asciiOf(s[i]);
     parsed.size = i + 1;
-    parsed.kind = classify(spec, wideFormat, parsed.wideArg);
+    parsed.kind = classify(item, wideFormat, parsed.wideArg);
     return parsed;
 }
 
@@ -207,7 +211,7 @@ char signatureKind(const Parsed& parsed)
 {
     switch (parsed.kind) {
     case Kind::Signed:
-    case Kind::Unsigned: return integerArgIsWide(parsed.spec.length) ? 'I' : 'i';
+    case Kind::Unsigned: return integerArgIsWide(parsed.item.length) ? 'I' : 'i';
     case Kind::Float: return 'd';
     case Kind::Pointer: return 'p';
     case Kind::Char: return 'c';
@@ -225,14 +229,14 @@ std::string signatureOf(const CharT* format, bool wideFormat)
     for (const CharT* p = format; *p;) {
         if (*p++ != CharT('%'))
             continue;
-        const Parsed parsed = parseSpec(p, wideFormat);
+        const Parsed parsed = parseDirective(p, wideFormat);
         p += parsed.size;
         const char kind = signatureKind(parsed);
         if (!kind)
             continue;
-        if (parsed.spec.widthStar)
+        if (parsed.item.widthStar)
             signature += '*';
-        if (parsed.spec.precisionStar)
+        if (parsed.item.precisionStar)
             signature += '*';
         signature += kind;
     }
@@ -281,9 +285,9 @@ struct Sink {
     }
 };
 
-size_t padFor(const Spec& spec, size_t total)
+size_t padFor(const Directive& item, size_t total)
 {
-    return size_t(spec.width) > total ? size_t(spec.width) - total : 0;
+    return size_t(item.width) > total ? size_t(item.width) - total : 0;
 }
 
 // A number as sign/prefix, leading zeros, digits, trailing zeros and a tail
@@ -297,18 +301,18 @@ struct NumberParts {
 };
 
 template <typename CharT>
-void putNumber(Sink<CharT>& sink, const Spec& spec, const NumberParts& n, bool zeroPad)
+void putNumber(Sink<CharT>& sink, const Directive& item, const NumberParts& n, bool zeroPad)
 {
     const size_t total = n.prefix.size() + n.zeros + n.digits.size() + n.extraZeros + n.tail.size();
-    const size_t pad = padFor(spec, total);
-    if (!spec.left && !zeroPad)
+    const size_t pad = padFor(item, total);
+    if (!item.left && !zeroPad)
         sink.repeat(CharT(' '), pad);
     sink.ascii(n.prefix);
-    sink.repeat(CharT('0'), n.zeros + (!spec.left && zeroPad ? pad : 0));
+    sink.repeat(CharT('0'), n.zeros + (!item.left && zeroPad ? pad : 0));
     sink.ascii(n.digits);
     sink.repeat(CharT('0'), n.extraZeros);
     sink.ascii(n.tail);
-    if (spec.left)
+    if (item.left)
         sink.repeat(CharT(' '), pad);
 }
 
@@ -324,24 +328,24 @@ std::string_view toDigits(uintmax_t value, unsigned base, bool upper, char (&buf
 }
 
 template <typename CharT>
-void putInteger(Sink<CharT>& sink, const Spec& spec, uintmax_t magnitude, bool negative, bool isSigned)
+void putInteger(Sink<CharT>& sink, const Directive& item, uintmax_t magnitude, bool negative, bool isSigned)
 {
-    const char conv = spec.conversion;
+    const char conv = item.conversion;
     const unsigned base = conv == 'o' ? 8 : (conv == 'x' || conv == 'X') ? 16 : 10;
     char buffer[64];
     NumberParts parts;
     parts.digits = toDigits(magnitude, base, conv == 'X', buffer);
-    if (spec.precision == 0 && magnitude == 0)
+    if (item.precision == 0 && magnitude == 0)
         parts.digits = std::string_view();
-    if (spec.precision > 0 && size_t(spec.precision) > parts.digits.size())
-        parts.zeros = size_t(spec.precision) - parts.digits.size();
+    if (item.precision > 0 && size_t(item.precision) > parts.digits.size())
+        parts.zeros = size_t(item.precision) - parts.digits.size();
     if (isSigned)
-        parts.prefix = negative ? "-" : spec.plus ? "+" : spec.space ? " " : "";
-    if (spec.alt && base == 16 && magnitude != 0)
+        parts.prefix = negative ? "-" : item.plus ? "+" : item.space ? " " : "";
+    if (item.alt && base == 16 && magnitude != 0)
         parts.prefix = conv == 'X' ? "0X" : "0x";
-    if (spec.alt && base == 8 && parts.zeros == 0 && (parts.digits.empty() || parts.digits[0] != '0'))
+    if (item.alt && base == 8 && parts.zeros == 0 && (parts.digits.empty() || parts.digits[0] != '0'))
         parts.zeros = 1;
-    putNumber(sink, spec, parts, spec.zero && spec.precision < 0);
+    putNumber(sink, item, parts, item.zero && item.precision < 0);
 }
 
 intmax_t fetchSigned(ArgList& args, Length length)
@@ -382,22 +386,22 @@ char upperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 // snprintf is asked only for the sign, digits and exponent; width and zero
 // padding are applied by putNumber, infinities and NaNs are spelled here.
 template <typename CharT>
-void putFloat(Sink<CharT>& sink, const Spec& spec, double value)
+void putFloat(Sink<CharT>& sink, const Directive& item, double value)
 {
-    const char conv = spec.conversion;
+    const char conv = item.conversion;
     const bool upper = conv == 'E' || conv == 'F' || conv == 'G';
     NumberParts parts;
     if (!std::isfinite(value)) {
-        parts.prefix = std::signbit(value) ? "-" : spec.plus ? "+" : spec.space ? " " : "";
+        parts.prefix = std::signbit(value) ? "-" : item.plus ? "+" : item.space ? " " : "";
         parts.digits = std::isnan(value) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
-        putNumber(sink, spec, parts, false);
+        putNumber(sink, item, parts, false);
         return;
     }
-    const int precision = spec.precision < 0 ? 6 : spec.precision;
+    const int precision = item.precision < 0 ? 6 : item.precision;
     const int asked = precision < kMaxFloatPrecision ? precision : kMaxFloatPrecision;
     char format[16];
-    snprintf(format, sizeof format, "%%%s%s%s.%d%c", spec.plus ? "+" : "", spec.space ? " " : "",
-             spec.alt ? "#" : "", asked, lowerAscii(conv));
+    snprintf(format, sizeof format, "%%%s%s%s.%d%c", item.plus ? "+" : "", item.space ? " " : "",
+             item.alt ? "#" : "", asked, lowerAscii(conv));
     const int size = snprintf(nullptr, 0, format, value);
     if (size <= 0)
         return;
@@ -419,34 +423,34 @@ void putFloat(Sink<CharT>& sink, const Spec& spec, double value)
     if (exponent != std::string_view::npos)
         parts.tail = body.substr(exponent);
     // %g drops trailing zeros unless '#' is given, so only then are they owed.
-    if (precision > asked && (lowerAscii(conv) != 'g' || spec.alt))
+    if (precision > asked && (lowerAscii(conv) != 'g' || item.alt))
         parts.extraZeros = size_t(precision - asked);
-    putNumber(sink, spec, parts, spec.zero);
+    putNumber(sink, item, parts, item.zero);
 }
 
 template <typename CharT>
-void putText(Sink<CharT>& sink, const Spec& spec, const CharT* text, size_t n)
+void putText(Sink<CharT>& sink, const Directive& item, const CharT* text, size_t n)
 {
-    const size_t pad = padFor(spec, n);
-    if (!spec.left)
+    const size_t pad = padFor(item, n);
+    if (!item.left)
         sink.repeat(CharT(' '), pad);
     sink.units(text, n);
-    if (spec.left)
+    if (item.left)
         sink.repeat(CharT(' '), pad);
 }
 
 // Inserts text of either width, converting through the ANSI code page.
 template <typename CharT, typename SrcT>
-void putConverted(Sink<CharT>& sink, const Spec& spec, const SrcT* text, size_t n)
+void putConverted(Sink<CharT>& sink, const Directive& item, const SrcT* text, size_t n)
 {
     if constexpr (std::is_same_v<CharT, SrcT>) {
-        putText(sink, spec, text, n);
+        putText(sink, item, text, n);
     } else if constexpr (std::is_same_v<CharT, char>) {
         const std::string converted = simWideToAnsi(std::u16string_view(text, n));
-        putText(sink, spec, converted.data(), converted.size());
+        putText(sink, item, converted.data(), converted.size());
     } else {
         const std::u16string converted = simAnsiToWide(std::string_view(text, n));
-        putText(sink, spec, converted.data(), converted.size());
+        putText(sink, item, converted.data(), converted.size());
     }
 }
 
@@ -471,79 +475,79 @@ size_t argumentLength(const SrcT* text, int precision)
 }
 
 template <typename CharT, typename SrcT>
-void putTextArgument(Sink<CharT>& sink, const Spec& spec, const SrcT* text, const SrcT* nullText)
+void putTextArgument(Sink<CharT>& sink, const Directive& item, const SrcT* text, const SrcT* nullText)
 {
     if (!text)
         text = nullText;
-    putConverted(sink, spec, text, argumentLength(text, spec.precision));
+    putConverted(sink, item, text, argumentLength(text, item.precision));
 }
 
 template <typename CharT>
-void putCharArgument(Sink<CharT>& sink, const Spec& spec, bool wideArg, int value)
+void putCharArgument(Sink<CharT>& sink, const Directive& item, bool wideArg, int value)
 {
     if (wideArg) {
         const char16_t c = static_cast<char16_t>(value);
-        putConverted(sink, spec, &c, 1);
+        putConverted(sink, item, &c, 1);
     } else {
         const char c = static_cast<char>(value);
-        putConverted(sink, spec, &c, 1);
+        putConverted(sink, item, &c, 1);
     }
 }
 
-void fetchStars(ArgList& args, Spec& spec)
+void fetchStars(ArgList& args, Directive& item)
 {
-    if (spec.widthStar) {
+    if (item.widthStar) {
         const int width = va_arg(args.ap, int);
         if (width < 0)
-            spec.left = true;
-        spec.width = width >= 0 ? width : width == INT_MIN ? INT_MAX : -width;
+            item.left = true;
+        item.width = width >= 0 ? width : width == INT_MIN ? INT_MAX : -width;
     }
-    if (spec.precisionStar) {
+    if (item.precisionStar) {
         const int precision = va_arg(args.ap, int);
-        spec.precision = precision < 0 ? -1 : precision;
+        item.precision = precision < 0 ? -1 : precision;
     }
 }
 
 template <typename CharT>
 void convertOne(Sink<CharT>& sink, Parsed& parsed, ArgList& args)
 {
-    Spec& spec = parsed.spec;
-    fetchStars(args, spec);
+    Directive& item = parsed.item;
+    fetchStars(args, item);
     switch (parsed.kind) {
     case Kind::Percent:
         sink.put(CharT('%'));
         break;
     case Kind::Signed: {
-        const intmax_t value = fetchSigned(args, spec.length);
+        const intmax_t value = fetchSigned(args, item.length);
         const uintmax_t magnitude = value < 0 ? uintmax_t(0) - uintmax_t(value) : uintmax_t(value);
-        putInteger(sink, spec, magnitude, value < 0, true);
+        putInteger(sink, item, magnitude, value < 0, true);
         break;
     }
     case Kind::Unsigned:
-        putInteger(sink, spec, fetchUnsigned(args, spec.length), false, false);
+        putInteger(sink, item, fetchUnsigned(args, item.length), false, false);
         break;
     case Kind::Float:
-        putFloat(sink, spec, va_arg(args.ap, double));
+        putFloat(sink, item, va_arg(args.ap, double));
         break;
     case Kind::Pointer: {
         // Windows style: all hex digits of the pointer, upper case, no prefix.
-        Spec hex;
+        Directive hex;
         hex.conversion = 'X';
-        hex.width = spec.width;
-        hex.left = spec.left;
+        hex.width = item.width;
+        hex.left = item.left;
         hex.precision = int(sizeof(void*) * 2);
         const auto value = reinterpret_cast<uintptr_t>(va_arg(args.ap, const void*));
         putInteger(sink, hex, value, false, false);
         break;
     }
     case Kind::Char:
-        putCharArgument(sink, spec, parsed.wideArg, va_arg(args.ap, int));
+        putCharArgument(sink, item, parsed.wideArg, va_arg(args.ap, int));
         break;
     case Kind::Text:
         if (parsed.wideArg)
-            putTextArgument(sink, spec, va_arg(args.ap, const char16_t*), u"(null)");
+            putTextArgument(sink, item, va_arg(args.ap, const char16_t*), u"(null)");
         else
-            putTextArgument(sink, spec, va_arg(args.ap, const char*), "(null)");
+            putTextArgument(sink, item, va_arg(args.ap, const char*), "(null)");
         break;
     case Kind::Invalid:
         break;
@@ -565,7 +569,7 @@ int formatTo(CharT* out, size_t count, const CharT* format, va_list args)
             sink.put(*p++);
             continue;
         }
-        Parsed parsed = parseSpec(p + 1, wideFormat);
+        Parsed parsed = parseDirective(p + 1, wideFormat);
         if (parsed.kind == Kind::Invalid)
             sink.units(p, parsed.size + 1);  // verbatim, no argument taken
         else

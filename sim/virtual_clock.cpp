@@ -189,7 +189,15 @@ void VirtualClock::stepTo(std::unique_lock<std::mutex>& lock, uint64_t when)
         announcing_ = true;
         std::function<void(uint32_t)> observer = observer_;
         lock.unlock();
-        observer(tickAt(when));
+        try {
+            observer(tickAt(when));
+        } catch (...) {
+            // Don't leave the workers held back on the way out.
+            lock.lock();
+            announcing_ = false;
+            changed_.notify_all();
+            throw;
+        }
         lock.lock();
         announcing_ = false;
     }

@@ -44,7 +44,8 @@ public:
 
     // Called with the new tick on every tick change, from the advancing thread
     // and with no lock of the clock held, before any worker sees the new time;
-    // so a transcript can stamp what follows. Empty function to remove.
+    // so a transcript can stamp what follows. It must not settle or advance
+    // (the workers it holds back would never come). Empty function to remove.
     void setTickObserver(std::function<void(uint32_t tick)> observer);
 
 private:

@@ -24,6 +24,7 @@ bool ServiceRegistry::exists(const std::string& name) const
 
 intptr_t ServiceRegistry::call(const std::string& name, WParam wParam, LParam lParam) const
 {
+    ++calls_;
     ServiceFn fn;
     {
         std::lock_guard<std::mutex> guard(mutex_);

@@ -5,6 +5,7 @@
 
 #include "plugin/host_api.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -33,6 +34,8 @@ public:
     int hookCount(const std::string& event) const;
     std::vector<std::string> serviceNames() const;
     void clear();  // every service and hook
+    // Calls made so far, whether or not the service existed.
+    uint64_t callCount() const { return calls_.load(); }
 
 private:
     struct Hook {
@@ -44,4 +47,5 @@ private:
     std::map<std::string, ServiceFn> services_;
     std::vector<Hook> hooks_;
     uintptr_t nextId_ = 1;
+    mutable std::atomic<uint64_t> calls_{0};
 };

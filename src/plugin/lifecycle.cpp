@@ -82,6 +82,13 @@ void registerWithUpdater()
 
 int loadPlugin(PluginLink* link)
 {
+    // A host loads the library once; starting from a clean state also keeps
+    // a second Load in one process (tests, a reloading host) from seeing the
+    // last run's flags.
+    plugin.trackingStarted.store(0, std::memory_order_relaxed);
+    plugin.metacontactsAvailable = 0;
+    plugin.pendingQueue = nullptr;
+    for (HookHandle& hook : plugin.hookHandles) hook = nullptr;
     bindHost(link);
     readPluginWideFlags();
     addContactMenuRoot();

@@ -123,7 +123,7 @@ TEST(SimTextConvert, WideToAnsiReplacesWhatCp1252CannotHold)
         {"lone high surrogate", u"a\xD83D", "a?"},
         {"lone low surrogate", u"\xDE00z", "?z"},
         {"C1 control outside the five", u"\u0080", "?"},
-        {"specials kept", u"\u20AC \u201C\u201D", "\x80 \x93\x94"},
+        {"cp1252 punctuation kept", u"\u20AC \u201C\u201D", "\x80 \x93\x94"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include "text_convert.h"
 #include "text_format.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>

@@ -1,0 +1,210 @@
+// Entry and lifecycle: the information record, the plug-in-wide flags, the
+// two start-up phases and the teardown, against the simulated host.
+#include "plugin/host.h"
+#include "plugin/plugin_state.h"
+#include "support/host_fixture.h"
+
+#include <cstring>
+
+extern "C" {
+PluginInfo* HOSTAPI MirandaPluginInfo(uint32_t);
+PluginInfo* HOSTAPI MirandaPluginInfoEx(uint32_t);
+const Uuid* HOSTAPI MirandaPluginInterfaces();
+int HOSTAPI Load(PluginLink*);
+int HOSTAPI Unload();
+}
+
+namespace {
+
+class Lifecycle : public HostFixture {
+protected:
+    void load()
+    {
+        PluginExports exports;
+        exports.info = MirandaPluginInfo;
+        exports.infoEx = MirandaPluginInfoEx;
+        exports.interfaces = MirandaPluginInterfaces;
+        exports.load = Load;
+        exports.unload = Unload;
+        ASSERT_TRUE(host.load(exports));
+    }
+
+    void start()
+    {
+        load();
+        host.modulesLoaded();
+    }
+
+    void useCompanions(bool updater, bool metacontacts)
+    {
+        CompanionSet set;
+        set.updater = updater;
+        set.metacontacts = metacontacts;
+        set.dbEditor = true;
+        host.setCompanions(set);
+    }
+};
+
+TEST_F(Lifecycle, InformationRecordSizeFollowsTheExportAsked)
+{
+    struct Case {
+        const char* name;
+        PluginInfo* (*ask)(uint32_t);
+        int size;
+    };
+    const Case cases[] = {{"plain", MirandaPluginInfo, 40}, {"extended", MirandaPluginInfoEx, 56}, {"plain again", MirandaPluginInfo, 40}};
+    for (const Case& c : cases) {
+        PluginInfo* info = c.ask(0x00080000);
+        ASSERT_NE(info, nullptr) << c.name;
+        EXPECT_EQ(info->cbSize, c.size) << c.name;
+        EXPECT_STREQ(info->shortName, "Kestrine (Unicode)") << c.name;
+        EXPECT_STREQ(info->description, "Log various types of events to history") << c.name;
+        EXPECT_STREQ(info->authorEmail, "") << c.name;
+        EXPECT_EQ(info->version, 0x105u) << c.name;
+        EXPECT_EQ(info->flags, 1u) << c.name;
+        EXPECT_EQ(info->replacesDefaultModule, 0) << c.name;
+    }
+    const Uuid* list = MirandaPluginInterfaces();
+    const Uuid zero{};
+    EXPECT_NE(std::memcmp(&list[0], &list[1], sizeof(Uuid)), 0);
+    EXPECT_EQ(std::memcmp(&list[2], &zero, sizeof(Uuid)), 0);
+}
+
+TEST_F(Lifecycle, PluginWideFlagsTakeDefaultsAndTheStoredLowByte)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, StoredValue>> stored;
+        int unified, logSubcontacts, notifySubcontacts;
+    };
+    const Case cases[] = {
+        {"nothing stored", {}, 0, 1, 0},
+        {"all flipped",
+         {{"UnifiedContextMenus", StoredValue::byte(1)},
+          {"PerDefaultLogSubcontacts", StoredValue::byte(0)},
+          {"PerDefaultNotifySubcontacts", StoredValue::byte(7)}},
+         1, 0, 7},
+        {"low byte of wider values",
+         {{"UnifiedContextMenus", StoredValue::word(0x0100)}, {"PerDefaultLogSubcontacts", StoredValue::dword(0x201)}},
+         0, 1, 0},
+        {"a text is no flag", {{"UnifiedContextMenus", StoredValue::wideText(u"1")}}, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        host.reset();
+        for (const auto& setting : c.stored) host.database.write(nullptr, "Kestrine", setting.first, setting.second);
+        load();
+        EXPECT_EQ(plugin.UnifiedContextMenus, c.unified) << c.name;
+        EXPECT_EQ(plugin.PerDefaultLogSubcontacts, c.logSubcontacts) << c.name;
+        EXPECT_EQ(plugin.PerDefaultNotifySubcontacts, c.notifySubcontacts) << c.name;
+        host.shutdown();
+    }
+}
+
+TEST_F(Lifecycle, TrackingStartsOnlyAtTheEndOfModulesLoaded)
+{
+    addProtocol("ICQ", STATUS_ONLINE);
+    ContactHandle alice = addContact("alice", "ICQ");
+    load();
+    EXPECT_EQ(plugin.trackingStarted.load(), 0);
+
+    // Between the two phases a write costs the plug-in not a single service call.
+    uint64_t before = host.services.callCount();
+    host.database.write(alice, "ICQ", "Nick", StoredValue::wideText(u"Ally"));
+    EXPECT_EQ(host.services.callCount(), before + 0);
+
+    host.modulesLoaded();
+    EXPECT_EQ(plugin.trackingStarted.load(), 1);
+    hostclock::advance(60000);
+    EXPECT_TRUE(host.transcript.entriesOfKind("db-write").empty()) << "the early write was not kept for later";
+
+    host.shutdown();
+    EXPECT_EQ(plugin.trackingStarted.load(), 1) << "stays set until the library is unloaded";
+}
+
+TEST_F(Lifecycle, HooksSixEventsAndUnhooksThemInTheSameOrder)
+{
+    start();
+    EXPECT_EQ(fieldsOf("hook", "event"), hookedEventOrder());
+    for (const std::string& event : hookedEventOrder()) EXPECT_EQ(host.services.hookCount(event), 1) << event;
+    host.shutdown();
+    EXPECT_EQ(fieldsOf("unhook", "event"), hookedEventOrder());
+    for (const std::string& event : hookedEventOrder()) EXPECT_EQ(host.services.hookCount(event), 0) << event;
+    for (HookHandle hook : plugin.hookHandles) EXPECT_EQ(hook, nullptr);
+}
+
+TEST_F(Lifecycle, ResidentKeysForEveryNamedProtocolKnownAtStartUp)
+{
+    for (const char* name : {"ICQ", "", "JABBER", "MSN"}) addProtocol(name);
+    SimProtocol notAProtocol;
+    notAProtocol.name = "Filter";
+    notAProtocol.type = 2000;
+    host.addProtocol(notAProtocol);
+    start();
+    EXPECT_EQ(fieldsOf("resident", "key"),
+              (std::vector<std::string>{"Kestrine/CreationTickCount", "Kestrine/ICQ_OnOfflineTickCount",
+                                        "Kestrine/ICQ_LastStatus", "Kestrine/JABBER_OnOfflineTickCount",
+                                        "Kestrine/JABBER_LastStatus", "Kestrine/MSN_OnOfflineTickCount",
+                                        "Kestrine/MSN_LastStatus", "Kestrine/Filter_OnOfflineTickCount",
+                                        "Kestrine/Filter_LastStatus"}));
+
+    addProtocol("LATE");
+    EXPECT_FALSE(host.database.isResident("Kestrine/LATE_LastStatus")) << "known only at the next start";
+}
+
+TEST_F(Lifecycle, RegistersWithTheUpdaterAndTheDatabaseEditor)
+{
+    useCompanions(true, false);
+    start();
+    const TranscriptEntry* updater = firstOf("updater-register");
+    ASSERT_NE(updater, nullptr);
+    EXPECT_EQ(*updater->field("size"), std::to_string(sizeof(UpdaterRecord)));
+    EXPECT_EQ(*updater->field("component"), "Kestrine (Unicode)");
+    EXPECT_EQ(*updater->field("registration"), "UpdaterAUTOREGISTER");
+    EXPECT_EQ(*updater->field("version"), "0.0.1.5");
+    EXPECT_EQ(*updater->field("version-length"), "7");
+    EXPECT_EQ(*updater->field("prefix"), "Kestrine ");
+    EXPECT_EQ(*updater->field("prefix-length"), "9");
+    EXPECT_EQ(*updater->field("first-url"), "null");
+    EXPECT_EQ(fieldsOf("dbeditor-register", "module"), std::vector<std::string>{"Kestrine"});
+}
+
+TEST_F(Lifecycle, MissingCompanionsAreSkippedSilently)
+{
+    useCompanions(false, false);
+    start();
+    EXPECT_EQ(firstOf("updater-register"), nullptr);
+    EXPECT_EQ(plugin.metacontactsAvailable, 0);
+    EXPECT_EQ(plugin.trackingStarted.load(), 1);
+}
+
+TEST_F(Lifecycle, MetacontactsAreNoticedAtModulesLoaded)
+{
+    useCompanions(false, true);
+    load();
+    EXPECT_EQ(plugin.metacontactsAvailable, 0);
+    host.modulesLoaded();
+    EXPECT_EQ(plugin.metacontactsAvailable, 1);
+}
+
+TEST_F(Lifecycle, AHostWithoutAnyServiceCannotMakeLoadFail)
+{
+    host.services.clear();
+    load();
+    EXPECT_EQ(fieldsOf("loaded", "result"), std::vector<std::string>{"0"});
+    EXPECT_EQ(mmi.cbSize, 60);
+    EXPECT_EQ(mmi.alloc, nullptr) << "an interface the host lacks stays empty";
+    host.services.notify("Miranda/System/ModulesLoaded", 0, 0);
+    host.services.notify("Miranda/System/PShutdown", 0, 0);
+    EXPECT_EQ(fieldsOf("unhook", "event").size(), 6u);
+}
+
+TEST_F(Lifecycle, FetchesTheHostInterfacesAtLoad)
+{
+    load();
+    EXPECT_EQ(mmi.cbSize, 60);
+    EXPECT_NE(mmi.alloc, nullptr);
+    EXPECT_NE(listInterface.insertSorted, nullptr);
+    EXPECT_NE(utfInterface.encodeW, nullptr);
+}
+
+}  // namespace
