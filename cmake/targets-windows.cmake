@@ -14,3 +14,9 @@ target_include_directories(kestrine_integration_tests PRIVATE tests)
 add_dependencies(kestrine_integration_tests kestrineW)
 add_test(NAME integration_tests COMMAND kestrine_integration_tests)
 set_tests_properties(integration_tests PROPERTIES ENVIRONMENT "KESTRINE_DLL=$<TARGET_FILE:kestrineW>")
+
+# The Windows simulator loads the real DLL and replays a scenario on real time.
+add_test(NAME windows_scenario_lifecycle
+    COMMAND kestrine-sim --dll $<TARGET_FILE:kestrineW> ${CMAKE_SOURCE_DIR}/examples/lifecycle.scenario)
+set_tests_properties(windows_scenario_lifecycle PROPERTIES
+    PASS_REGULAR_EXPRESSION "unloaded result=0.*end live-blocks=0" TIMEOUT 300)
