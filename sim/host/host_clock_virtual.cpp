@@ -8,8 +8,17 @@
 #include <memory>
 
 namespace {
+
 std::unique_ptr<VirtualClock> activeClock;
-}
+ClockHooks installedHooks;
+
+// The host's wall clock starts at a fixed moment, so dates in transcripts
+// are the same on every run: 2026-01-05 09:00:00 UTC.
+constexpr int64_t VIRTUAL_EPOCH = 1767603600;
+
+int64_t virtualUnixTime(void*) { return VIRTUAL_EPOCH + static_cast<int64_t>(activeClock ? activeClock->elapsed() / 1000 : 0); }
+
+}  // namespace
 
 namespace hostclock {
 
@@ -17,7 +26,9 @@ void start(uint32_t startTick)
 {
     stop();
     activeClock = std::make_unique<VirtualClock>(startTick);
-    platformInstallClock(activeClock->hooks());
+    installedHooks = *activeClock->hooks();
+    installedHooks.unixTime = virtualUnixTime;
+    platformInstallClock(&installedHooks);
 }
 
 void stop()

@@ -13,6 +13,8 @@ struct ClockHooks {
     bool (*waitFlag)(void* context, bool* signalled, uint32_t timeoutMs);
     void (*setFlag)(void* context, bool* signalled);
     void (*sleep)(void* context, uint32_t ms);
+    // Seconds since 1970 (UTC) on the clock; null keeps the real time.
+    int64_t (*unixTime)(void* context);
 };
 
 // Null goes back to real time. Install before any event is waited on.

@@ -41,6 +41,8 @@ private:
 // The system's millisecond tick counter; it wraps every 2^32 ms.
 uint32_t platformTickCount();
 void platformSleep(uint32_t ms);
+// Seconds since 1970, UTC.
+int64_t platformUnixTime();
 
 // Creates a folder and every missing parent. `path` is in the host's form
 // (drive letter, backslashes). True when the folder exists afterwards.

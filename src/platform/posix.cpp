@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -108,6 +109,13 @@ uint32_t platformTickCount()
     if (const ClockHooks* clock = installedClock.load()) return clock->tickCount(clock->context);
     auto since = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+int64_t platformUnixTime()
+{
+    const ClockHooks* clock = installedClock.load();
+    if (clock && clock->unixTime) return clock->unixTime(clock->context);
+    return static_cast<int64_t>(std::time(nullptr));
 }
 
 void platformSleep(uint32_t ms)

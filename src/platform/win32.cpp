@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <ctime>
 #include <string>
 
 ReentrantLock::ReentrantLock() : impl_(new CRITICAL_SECTION)
@@ -40,6 +41,7 @@ bool AutoResetEvent::wait(uint32_t timeoutMs)
 
 uint32_t platformTickCount() { return GetTickCount(); }
 void platformSleep(uint32_t ms) { Sleep(ms); }
+int64_t platformUnixTime() { return static_cast<int64_t>(std::time(nullptr)); }
 
 bool platformCreateFolders(const char16_t* path)
 {

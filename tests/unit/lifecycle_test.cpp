@@ -114,7 +114,8 @@ TEST_F(Lifecycle, TrackingStartsOnlyAtTheEndOfModulesLoaded)
 
     host.modulesLoaded();
     EXPECT_EQ(plugin.trackingStarted.load(), 1);
-    hostclock::advance(60000);
+    // Real time (Windows build) would make this minute real; the virtual clock checks it.
+    if (hostclock::isVirtual()) hostclock::advance(60000);
     EXPECT_TRUE(host.transcript.entriesOfKind("db-write").empty()) << "the early write was not kept for later";
 
     host.shutdown();

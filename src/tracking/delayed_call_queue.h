@@ -1,0 +1,66 @@
+// The delayed call queue: calls to run a given number of milliseconds from
+// now, earliest first, on one worker thread of its own.
+#pragma once
+
+#include "plugin/host_api.h"
+#include "platform/platform.h"
+
+#include <atomic>
+#include <cstdint>
+
+// One queued call. Allocated and freed by the queue through the host's
+// memory manager; `param` belongs to whoever added the call until it runs.
+struct QueuedCall {
+    uint32_t dueTick;  // tick count at which the call is due; wraps with the counter
+    ContactHandle contact;
+    void* param;
+    uint64_t sequence;  // order of adding, so calls due at the same tick keep it
+};
+
+typedef void (*QueuedCallHandler)(ContactHandle contact, void* param);
+
+struct DelayedCallQueueShared;
+
+class DelayedCallQueue {
+public:
+    // Starts the worker through the host's thread service.
+    explicit DelayedCallQueue(QueuedCallHandler handler);
+    // Teardown: stops the worker (waiting at most about half a second) and
+    // drops the calls still queued without running them.
+    ~DelayedCallQueue();
+    DelayedCallQueue(const DelayedCallQueue&) = delete;
+    DelayedCallQueue& operator=(const DelayedCallQueue&) = delete;
+
+    // False when the queue could not be set up (no list, no event, no thread).
+    bool isRunning() const;
+
+    // These take the lock for their whole length; the lock is re-entrant.
+    void add(uint32_t delayMs, ContactHandle contact, void* param);
+    void addUnlessQueued(uint32_t delayMs, ContactHandle contact, void* param);
+    void remove(ContactHandle contact);
+    void removeExact(ContactHandle contact, void* param);
+    void replace(uint32_t delayMs, ContactHandle contact, void* param);
+    void replaceExact(uint32_t delayMs, ContactHandle contact, void* param);
+
+    void lock();
+    void unlock();
+
+    // The caller holds the lock around these.
+    int count() const;
+    QueuedCall* itemAt(int index) const;  // null out of range
+    void removeAt(int index);             // frees the call's record, not its param
+    // The index the walk from the last index down to 0 would stop at: the
+    // highest index holding a call of `contact` that `matches` accepts, or
+    // -1. Only the contact's own calls are looked at.
+    int findLast(ContactHandle contact, bool (*matches)(const QueuedCall* call, void* context), void* context) const;
+
+    // What the worker and teardown share (stop state, storage), exposed for tests.
+    DelayedCallQueueShared* shared() const { return shared_; }
+
+private:
+    DelayedCallQueueShared* shared_;
+};
+
+// 0 running, 1 stop asked, 2 worker ended.
+enum QueueStopState : int { QUEUE_RUNNING = 0, QUEUE_STOP_ASKED = 1, QUEUE_WORKER_ENDED = 2 };
+int queueStopState(const DelayedCallQueue& queue);
