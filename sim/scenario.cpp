@@ -34,6 +34,7 @@ const VerbRule verbRules[] = {
     {"language", 1, 1, {}},
     {"settings", 2, 2, {}},
     {"note", 1, 1, {}},
+    {"history-template", 3, 3, {}},
     {"shutdown", 0, 0, {}},
 };
 
@@ -54,6 +55,14 @@ void appendUtf8(std::string& out, uint32_t c)
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
 // Reads a quoted text starting at line[pos] == '"'; leaves pos after the closing quote.
@@ -78,8 +87,10 @@ std::string readQuoted(const std::string& line, size_t& pos, const std::string& 
         case 'r': out += '\r'; break;
         case 't': out += '\t'; break;
         case 'x': {
-            if (pos + 2 >= line.size()) throw ScenarioError(file, number, "\\x needs two hex digits");
-            out += static_cast<char>(std::stoi(line.substr(pos + 1, 2), nullptr, 16));
+            // Exactly two digits: a conversion routine would take a sign, or stop early and drop the rest.
+            if (pos + 2 >= line.size() || hexValue(line[pos + 1]) < 0 || hexValue(line[pos + 2]) < 0)
+                throw ScenarioError(file, number, "\\x needs two hex digits");
+            out += static_cast<char>(hexValue(line[pos + 1]) * 16 + hexValue(line[pos + 2]));
             pos += 2;
             break;
         }
@@ -87,7 +98,13 @@ std::string readQuoted(const std::string& line, size_t& pos, const std::string& 
             size_t close = line.find('}', pos);
             if (pos + 1 >= line.size() || line[pos + 1] != '{' || close == std::string::npos)
                 throw ScenarioError(file, number, "\\u takes a code point in braces, as \\u{1F600}");
-            uint32_t code = static_cast<uint32_t>(std::stoul(line.substr(pos + 2, close - pos - 2), nullptr, 16));
+            // Digits only; the value is capped as read, so no width of the digits can wrap it into range.
+            uint32_t code = 0;
+            if (close == pos + 2) throw ScenarioError(file, number, "a number in an escape is malformed");
+            for (size_t i = pos + 2; i < close; ++i) {
+                if (hexValue(line[i]) < 0) throw ScenarioError(file, number, "a number in an escape is malformed");
+                if (code <= 0x10FFFF) code = code * 16 + static_cast<uint32_t>(hexValue(line[i]));
+            }
             if (code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
                 throw ScenarioError(file, number, "\\u code point out of range");
             appendUtf8(out, code);
@@ -129,6 +146,7 @@ ScenarioCommand parseLine(const std::string& line, const std::string& file, int 
                 name = word.substr(0, equals);
                 word = word.substr(equals + 1);
                 if (word.empty() && pos < line.size() && line[pos] == '"') word = readQuoted(line, pos, file, number);
+                else if (pos < line.size() && line[pos] == '"') throw ScenarioError(file, number, "a quote must start a word");
             } else if (pos < line.size() && line[pos] == '"') {
                 throw ScenarioError(file, number, "a quote must start a word");
             }

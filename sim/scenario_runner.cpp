@@ -258,6 +258,11 @@ void runCommand(RunState& run)
          }},
         {"settings", [&] { showSettings(run); }},
         {"note", [&] { host.record("note", {{"text", c.words[0]}}); }},
+        {"history-template", [&] {
+             if (c.words[2] != "on" && c.words[2] != "off") run.fail("a history template is switched 'on' or 'off'");
+             host.setHistoryTemplateEnabled(static_cast<int>(parseNumber(run, c.words[0], 0xFFFF)),
+                                            static_cast<int>(parseNumber(run, c.words[1], 1)), c.words[2] == "on");
+         }},
         {"shutdown", [&] { requireStarted(run); host.shutdown(); host.joinThreads(); }},
     };
     for (const auto& action : actions) {

@@ -1,7 +1,9 @@
 // The companion plug-ins of the simulated host. Each one, when present,
 // offers its services and records what it was asked. The records they take
 // are decoded where the plug-in uses them; the rest is recorded by name.
+#include "host/memory.h"
 #include "host/sim_host.h"
+#include "plugin/companion_api.h"
 #include "plugin/host_names.h"
 #include "text_convert.h"
 
@@ -22,6 +24,101 @@ void addRecordingService(SimHost& host, const char* service, intptr_t result = 0
     host.services.create(name, [h, name, result](WParam w, LParam l) -> intptr_t {
         h->record("companion-call", {{"service", name}, {"w", std::to_string(w)}, {"l", std::to_string(l)}});
         return result;
+    });
+}
+
+std::string wideText(const char16_t* value) { return value ? simUtf16ToUtf8(std::u16string(value, simWideLength(value))) : "(null)"; }
+
+// The variable list as fields: var.old="...", var.new="...", ...
+void addVariableFields(std::vector<std::pair<std::string, std::string>>& fields, const char16_t* const* variables,
+                       int count)
+{
+    for (int i = 0; variables && i + 1 < count; i += 2)
+        fields.emplace_back("var." + wideText(variables[i]), wideText(variables[i + 1]));
+}
+
+void addHistoryEvents(SimHost& host)
+{
+    SimHost* h = &host;
+    host.services.create(hostnames::HE_REGISTER, [h](WParam w, LParam) -> intptr_t {
+        auto* record = reinterpret_cast<const HistoryEventType*>(w);
+        if (!record) return 1;
+        std::vector<std::pair<std::string, std::string>> fields = {
+            {"size", std::to_string(record->cbSize)},
+            {"module", text(record->module)},
+            {"name", text(record->name)},
+            {"description", text(record->description)},
+            {"event-type", std::to_string(record->eventType)},
+            {"flags", "0x" + [&] { char b[16]; std::snprintf(b, sizeof b, "%x", record->flags); return std::string(b); }()},
+            {"icon", record->defaultIcon ? "yes" : "no"},
+            {"templates", std::to_string(record->templateCount)}};
+        for (int i = 0; record->templates && i < record->templateCount; ++i)
+            fields.emplace_back("template" + std::to_string(i), text(record->templates[i]));
+        h->record("history-register", fields);
+        return 0;
+    });
+    host.services.create(hostnames::HE_ADD_TO_HISTORY, [h](WParam w, LParam) -> intptr_t {
+        auto* entry = reinterpret_cast<const HistoryEventEntry*>(w);
+        if (!entry) return 1;
+        std::vector<std::pair<std::string, std::string>> fields = {
+            {"contact", h->nameOf(entry->contact)},
+            {"event-type", std::to_string(entry->eventType)},
+            {"template", std::to_string(entry->templateNumber)},
+            {"flags", std::to_string(entry->flags)},
+            {"count", std::to_string(entry->variableCount)}};
+        addVariableFields(fields, entry->variables, entry->variableCount);
+        h->record("history-event", fields);
+        return 0;
+    });
+    host.services.create(hostnames::HE_IS_ENABLED_TEMPLATE, [h](WParam w, LParam l) -> intptr_t {
+        return h->isHistoryTemplateEnabled(static_cast<int>(w), static_cast<int>(l)) ? 1 : 0;
+    });
+    // Icons are stand-in handles, one per event type, so a caller can tell them apart.
+    host.services.create(hostnames::HE_GET_ICON, [](WParam w, LParam) -> intptr_t { return 0x10000 + static_cast<intptr_t>(w); });
+}
+
+// Replaces %name% by the value of the variable called name, and %contact% by
+// the display name, so the transcript shows the companion's own expansion.
+std::u16string expandLikeVariables(SimHost& host, const char16_t* format, ContactHandle contact,
+                                   const char16_t* const* variables, int count)
+{
+    std::u16string out = format ? std::u16string(format, simWideLength(format)) : std::u16string();
+    auto replaceAll = [&](const std::u16string& name, const std::u16string& value) {
+        std::u16string token = u"%" + name + u"%";
+        for (size_t at = out.find(token); at != std::u16string::npos; at = out.find(token, at + value.size()))
+            out.replace(at, token.size(), value);
+    };
+    for (int i = 0; variables && i + 1 < count; i += 2)
+        if (variables[i] && variables[i + 1])
+            replaceAll(std::u16string(variables[i], simWideLength(variables[i])),
+                       std::u16string(variables[i + 1], simWideLength(variables[i + 1])));
+    replaceAll(u"contact", simUtf8ToUtf16(host.displayName(contact)));
+    return out;
+}
+
+void addVariables(SimHost& host, bool ex, bool plain)
+{
+    SimHost* h = &host;
+    if (ex)
+        host.services.create(hostnames::VARS_FORMAT_STRING_EX, [h](WParam w, LParam) -> intptr_t {
+            auto* record = reinterpret_cast<const VariablesFormatEx*>(w);
+            if (!record || record->cbSize != static_cast<int>(sizeof(VariablesFormatEx))) return 0;
+            std::u16string result =
+                expandLikeVariables(*h, record->format, record->contact, record->variables, record->variableEntryCount);
+            h->record("variables-format-ex", {{"format", wideText(record->format)}, {"result", simUtf16ToUtf8(result)}});
+            return reinterpret_cast<intptr_t>(simmemory::duplicate(result));
+        });
+    if (plain)
+        host.services.create(hostnames::VARS_FORMAT_STRING, [h](WParam w, LParam) -> intptr_t {
+            auto* record = reinterpret_cast<const VariablesFormat*>(w);
+            if (!record || record->cbSize != static_cast<int>(sizeof(VariablesFormat))) return 0;
+            std::u16string result = expandLikeVariables(*h, record->format, record->contact, nullptr, 0);
+            h->record("variables-format", {{"format", wideText(record->format)}, {"result", simUtf16ToUtf8(result)}});
+            return reinterpret_cast<intptr_t>(simmemory::duplicate(result));
+        });
+    host.services.create(hostnames::VARS_FREE_MEMORY, [](WParam w, LParam) -> intptr_t {
+        simmemory::release(reinterpret_cast<void*>(w));
+        return 0;
     });
 }
 
@@ -114,12 +211,7 @@ const char* const allCompanionServices[] = {
 void installCompanions(SimHost& host, const CompanionSet& c)
 {
     for (const char* service : allCompanionServices) host.services.remove(service);
-    if (c.historyEvents) {
-        addRecordingService(host, hostnames::HE_REGISTER);
-        addRecordingService(host, hostnames::HE_ADD_TO_HISTORY);
-        addRecordingService(host, hostnames::HE_IS_ENABLED_TEMPLATE, 1);
-        addRecordingService(host, hostnames::HE_GET_ICON);
-    }
+    if (c.historyEvents) addHistoryEvents(host);
     if (c.popupsWide) addRecordingService(host, hostnames::POPUP_ADD_WIDE);
     if (c.popupsNarrow) addRecordingService(host, hostnames::POPUP_ADD_NARROW);
     if (c.popupsWide || c.popupsNarrow) addRecordingService(host, hostnames::POPUP_GET_PLUGIN_DATA);
@@ -127,9 +219,7 @@ void installCompanions(SimHost& host, const CompanionSet& c)
     if (c.speechSayEx) addRecordingService(host, hostnames::SPEAK_SAY_EX);
     if (c.speechSay) addRecordingService(host, hostnames::SPEAK_SAY);
     if (c.speechSayW) addRecordingService(host, hostnames::SPEAK_SAY_WIDE);
-    if (c.variablesEx) addRecordingService(host, hostnames::VARS_FORMAT_STRING_EX);
-    if (c.variables) addRecordingService(host, hostnames::VARS_FORMAT_STRING);
-    if (c.variablesEx || c.variables) addRecordingService(host, hostnames::VARS_FREE_MEMORY);
+    if (c.variablesEx || c.variables) addVariables(host, c.variablesEx, c.variables);
     if (c.metacontacts) addMetacontacts(host);
     if (c.fingerprint) addFingerprint(host);
     if (c.updater) addUpdater(host);

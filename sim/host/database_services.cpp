@@ -94,11 +94,6 @@ intptr_t findContact(SimHost& host, ContactHandle after)
 // destination and its size. "d" is the date and "s" the time, in UTC.
 intptr_t timestampToString(WParam wParam, LParam lParam)
 {
-    struct TimestampRecord {
-        const char16_t* format;
-        char16_t* out;
-        int size;
-    };
     auto* record = reinterpret_cast<TimestampRecord*>(lParam);
     if (!record || !record->out || record->size <= 0) return 1;
     std::time_t when = static_cast<std::time_t>(wParam);

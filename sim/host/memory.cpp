@@ -185,12 +185,12 @@ int HOSTAPI listIndexOf(SortedList* list, void* item)
 }
 
 // Inserts after every item that does not sort after the new one, so equal
-// items keep the order they were inserted in.
+// items keep the order they were inserted in; without an order, at the end.
 int HOSTAPI listInsertSorted(SortedList* list, void* item)
 {
     if (!list) return -1;
-    int low = 0, high = list->realCount;
-    while (list->sortFunc && low < high) {
+    int low = list->sortFunc ? 0 : list->realCount, high = list->realCount;
+    while (low < high) {
         int middle = low + (high - low) / 2;
         if (list->sortFunc(list->items[middle], item) <= 0) low = middle + 1;
         else high = middle;

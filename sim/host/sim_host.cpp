@@ -93,6 +93,7 @@ void SimHost::reset(uint32_t startTick)
         displayNames_.clear();
         menuItems_.clear();
         nextMenuHandle_ = 1;
+        disabledTemplates_.clear();
     }
     database.setEventRaiser([this](const char* event, WParam w, LParam l) { services.notify(event, w, l); });
     installDatabaseServices(*this);
@@ -181,6 +182,19 @@ std::string SimHost::displayName(ContactHandle contact) const
     std::lock_guard<std::mutex> guard(mutex_);
     auto found = displayNames_.find(contact);
     return found == displayNames_.end() ? std::string() : simUtf16ToUtf8(found->second.second);
+}
+
+void SimHost::setHistoryTemplateEnabled(int eventType, int templateNumber, bool enabled)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (enabled) disabledTemplates_.erase({eventType, templateNumber});
+    else disabledTemplates_.insert({eventType, templateNumber});
+}
+
+bool SimHost::isHistoryTemplateEnabled(int eventType, int templateNumber) const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return disabledTemplates_.count({eventType, templateNumber}) == 0;
 }
 
 bool SimHost::load(const PluginExports& exports)

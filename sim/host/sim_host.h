@@ -91,6 +91,9 @@ public:
     int subcontactCount(ContactHandle contact) const;
     void setDisplayName(ContactHandle contact, const std::string& utf8Name);
     std::string displayName(ContactHandle contact) const;
+    // What the history-events companion answers for a template; on unless switched off.
+    void setHistoryTemplateEnabled(int eventType, int templateNumber, bool enabled);
+    bool isHistoryTemplateEnabled(int eventType, int templateNumber) const;
     void setProfilePath(const std::string& path) { profilePath_ = path; }
     const std::string& profilePath() const { return profilePath_; }
 
@@ -142,6 +145,7 @@ private:
     std::map<ContactHandle, ContactHandle> mostOnline_;
     std::map<ContactHandle, std::pair<std::string, std::u16string>> displayNames_;
     std::vector<SimMenuItem> menuItems_;
+    std::set<std::pair<int, int>> disabledTemplates_;
     intptr_t nextMenuHandle_ = 1;
     std::vector<std::thread> threads_;
 };

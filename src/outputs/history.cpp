@@ -1,6 +1,99 @@
 // History-event types and the entries written into a contact's history.
-#include "plugin/seams.h"
+#include "outputs/history.h"
 
-// Registrations need the tracked-type rows, which arrive with change tracking.
-void registerHistoryEvent(int) {}
-void* fetchHistoryEventIcon(int) { return nullptr; }
+#include "platform/platform.h"
+#include "plugin/host.h"
+#include "plugin/host_names.h"
+#include "plugin/plugin_state.h"
+#include "plugin/seams.h"
+#include "tracking/tracked_types.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+constexpr size_t TEMPLATE_SIZE = 256;
+constexpr size_t DESCRIPTION_SIZE = 128;
+
+// The narrow bounded formatter of the host, with the C library's as the
+// fall-back for a host that has none.
+template <typename... Args>
+void formatNarrow(char* out, size_t size, const char* format, Args... args)
+{
+    out[0] = 0;
+    if (mmi.snprintf) mmi.snprintf(out, size, format, args...);
+    else std::snprintf(out, size, format, args...);
+}
+}  // namespace
+
+void registerHistoryEvent(int typeIndex)
+{
+    const TrackedType& type = trackedTypes[typeIndex];
+    char lower[TEMPLATE_SIZE];
+    formatNarrow(lower, sizeof lower, "%s", type.description);
+    platformLowerCase(lower);
+
+    char changeTemplate[TEMPLATE_SIZE], removalTemplate[TEMPLATE_SIZE];
+    if (type.changedText)
+        formatNarrow(changeTemplate, sizeof changeTemplate, "Change\n%s\n%%old%%\tOld value\n%%new%%\tNew value", type.changedText);
+    else
+        formatNarrow(changeTemplate, sizeof changeTemplate,
+                     "Change\nchanged his/her %s to %%new%%\n%%old%%\tOld value\n%%new%%\tNew value", lower);
+    if (type.canBeRemoved) {
+        if (type.removedText)
+            formatNarrow(removalTemplate, sizeof removalTemplate, "Removal\n%s\n%%old%%\tOld value", type.removedText);
+        else
+            formatNarrow(removalTemplate, sizeof removalTemplate, "Removal\nremoved his/her %s\n%%old%%\tOld value", lower);
+    }
+    char description[DESCRIPTION_SIZE];
+    formatNarrow(description, sizeof description, "%s Change", type.description);
+    const char* templates[2] = {changeTemplate, removalTemplate};
+
+    void* icon = platformLoadSmallIcon(plugin.moduleInstance, type.iconId);
+    if (serviceExists(hostnames::HE_REGISTER)) {
+        HistoryEventType record;
+        std::memset(&record, 0, sizeof record);
+        record.cbSize = sizeof record;
+        record.module = KESTRINE_MODULE;
+        record.name = type.name;
+        record.description = description;
+        record.eventType = type.eventType;
+        record.defaultIcon = icon;
+        record.flags = type.historyFlags | HISTORY_TYPE_FLAGS;
+        record.templates = templates;
+        record.templateCount = type.canBeRemoved ? 2 : 1;
+        callService(hostnames::HE_REGISTER, reinterpret_cast<WParam>(&record), 0);
+    }
+    platformDestroyIcon(icon);
+}
+
+void addHistoryEvent(ContactHandle contact, uint16_t eventType, int templateNumber, const char16_t* const* variables,
+                     int variableCount)
+{
+    if (!serviceExists(hostnames::HE_ADD_TO_HISTORY)) return;
+    HistoryEventEntry entry;
+    std::memset(&entry, 0, sizeof entry);
+    entry.cbSize = sizeof entry;
+    entry.contact = contact;
+    entry.eventType = eventType;
+    entry.templateNumber = templateNumber;
+    entry.variables = variables;
+    entry.variableCount = variableCount;
+    entry.flags = HISTORY_EVENT_FLAGS;
+    callService(hostnames::HE_ADD_TO_HISTORY, reinterpret_cast<WParam>(&entry), 0);
+}
+
+bool isTemplateEnabled(uint16_t eventType, int templateNumber)
+{
+    return callService(hostnames::HE_IS_ENABLED_TEMPLATE, eventType, templateNumber) != 0;
+}
+
+void* getHistoryEventIcon(uint16_t eventType)
+{
+    if (!serviceExists(hostnames::HE_GET_ICON)) return nullptr;
+    return reinterpret_cast<void*>(callService(hostnames::HE_GET_ICON, eventType, 0));
+}
+
+void releaseHistoryEventIcon(void* icon) { callService(hostnames::ICON_RELEASE, reinterpret_cast<WParam>(icon), 0); }
+
+void* fetchHistoryEventIcon(int typeIndex) { return getHistoryEventIcon(trackedTypes[typeIndex].eventType); }

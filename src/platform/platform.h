@@ -52,3 +52,7 @@ bool platformCreateFolders(const char16_t* path);
 bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size);
 // The system's narrow lower-casing, in place.
 void platformLowerCase(char* text);
+
+// A 16 x 16 icon with default colours from a library's resources, or null.
+void* platformLoadSmallIcon(void* moduleInstance, int resourceId);
+void platformDestroyIcon(void* icon);  // null is ignored

@@ -159,3 +159,7 @@ void platformLowerCase(char* text)
 {
     for (; *text; ++text) *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
 }
+
+// Resources exist only in the Windows library.
+void* platformLoadSmallIcon(void*, int) { return nullptr; }
+void platformDestroyIcon(void*) {}

@@ -67,3 +67,14 @@ bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size)
 }
 
 void platformLowerCase(char* text) { CharLowerA(text); }
+
+void* platformLoadSmallIcon(void* moduleInstance, int resourceId)
+{
+    return LoadImageW(static_cast<HINSTANCE>(moduleInstance), MAKEINTRESOURCEW(resourceId), IMAGE_ICON, 16, 16,
+                      LR_DEFAULTCOLOR);
+}
+
+void platformDestroyIcon(void* icon)
+{
+    if (icon) DestroyIcon(static_cast<HICON>(icon));
+}

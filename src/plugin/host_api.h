@@ -242,6 +242,14 @@ struct MenuItemRecord {
 HOST_RECORD_SIZE(MenuItemRecord, 40);
 enum : uint32_t { MENU_FLAG_HIDDEN = 4, MENU_APPLY_FLAGS = 0x40000000 };
 
+// "DB/Time/TimestampToStringT" (wParam: seconds since 1970, UTC).
+struct TimestampRecord {
+    const char16_t* format;  // "d" the date, "s" the time
+    char16_t* out;
+    int size;  // characters
+};
+HOST_RECORD_SIZE(TimestampRecord, 12);
+
 // "LangPack/TranslateString" wParam: ask for a wide result.
 enum : WParam { TRANSLATE_WIDE = 4096 };
 

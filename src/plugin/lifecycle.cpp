@@ -115,7 +115,8 @@ int HOSTAPI onModulesLoaded(WParam, LParam)
     InitOptions();
     CreatePopupRelay();
     createPendingQueue();
-    plugin.trackingStarted.store(1, std::memory_order_release);
+    // A queue that could not start leaves tracking off: no change is taken up.
+    if (plugin.pendingQueue) plugin.trackingStarted.store(1, std::memory_order_release);
     return 0;
 }
 

@@ -11,7 +11,7 @@ int HOSTAPI onPreBuildContactMenu(WParam contact, LParam);
 
 // History events (src/outputs/history.cpp).
 void registerHistoryEvent(int typeIndex);
-void* fetchHistoryEventIcon(int typeIndex);
+void* fetchHistoryEventIcon(int typeIndex);  // released through "Skin2/Icons/ReleaseIcon"
 
 // Sounds and speech (src/outputs/sounds_speech.cpp).
 void registerTypeSounds(int typeIndex);
@@ -22,7 +22,7 @@ void markFixedModuleResidentCopy(int typeIndex);
 void markProtocolResidentCopies(const char* protocol);
 
 // Change detection and suppression (src/tracking/).
-int HOSTAPI onSettingChanged(WParam contact, LParam write);
+int HOSTAPI onSettingChanged(WParam contact, LParam write);  // change_detection.cpp
 int HOSTAPI onContactAdded(WParam contact, LParam);
 int HOSTAPI onProtocolAck(WParam, LParam ack);
 
@@ -34,7 +34,7 @@ void DeInitOptions();
 void CreatePopupRelay();
 void DestroyPopupRelay();
 
-// The delayed call queue (src/tracking/pending_queue.cpp). Null when the
-// queue could not be created; tracking then stays off.
+// The delayed call queue (src/tracking/pending_queue.cpp). plugin.pendingQueue
+// stays null when the queue could not start; tracking then stays off.
 void createPendingQueue();
 void destroyPendingQueue();

@@ -1,11 +1,304 @@
-// Recognises writes of watched settings and queues their examination.
-#include "plugin/plugin_state.h"
-#include "plugin/seams.h"
+// Change detection: the filters of a write, the merging of related types in
+// the queue, and the comparison with the stored copy of the last value seen.
+#include "tracking/change_detection.h"
 
-int HOSTAPI onSettingChanged(WParam contact, LParam write)
+#include "options/type_options.h"
+#include "outputs/dispatch.h"
+#include "outputs/history.h"
+#include "plugin/host.h"
+#include "plugin/host_names.h"
+#include "plugin/plugin_state.h"
+#include "plugin/wide_text.h"
+#include "tracking/delayed_call_queue.h"
+#include "tracking/enable_rules.h"
+#include "tracking/pending_queue.h"
+#include "tracking/tracked_types.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr size_t KEY_SIZE = 256;
+constexpr unsigned DISPLAY_TEXT_SIZE = 256;
+
+// Every watched setting name, so that the host's other writes are turned
+// away before anything is asked of the host.
+bool isWatchedSettingName(const char* setting)
+{
+    for (const TrackedType& type : trackedTypes)
+        if (type.setting && std::strcmp(type.setting, setting) == 0) return true;
+    return false;
+}
+
+int contactStatus(ContactHandle contact, const char* protocol)
+{
+    SettingValue value;
+    std::memset(&value, 0, sizeof value);
+    SettingRead read = {protocol, "Status", &value};
+    if (callService(hostnames::DB_GET_SETTING, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(&read)) != 0)
+        return 0;
+    int status = 0;
+    switch (value.type) {
+    case SETTING_BYTE: status = value.bVal; break;
+    case SETTING_WORD: status = value.wVal; break;
+    case SETTING_DWORD: status = static_cast<int>(value.dVal); break;
+    default: break;
+    }
+    callService(hostnames::DB_FREE_VARIANT, 0, reinterpret_cast<LParam>(&value));
+    return status;
+}
+
+struct TypeMatch {
+    int type;
+};
+
+bool pendingOfType(const QueuedCall* call, void* context)
+{
+    auto* change = static_cast<const PendingChange*>(call->param);
+    return change && change->type == static_cast<TypeMatch*>(context)->type;
+}
+
+int findPending(DelayedCallQueue& queue, ContactHandle contact, int type)
+{
+    TypeMatch match{type};
+    return queue.findLast(contact, pendingOfType, &match);
+}
+
+// Queues (or folds) the examination of type `i` for the contact; under the lock.
+void queueChange(DelayedCallQueue& queue, ContactHandle contact, int i, uint32_t delaySeconds)
+{
+    const TrackedType& type = trackedTypes[i];
+    queue.lock();
+    int linked = NO_TYPE;
+    if (type.primaryType >= 0) {
+        int index = findPending(queue, contact, type.primaryType);
+        if (index >= 0) {
+            static_cast<PendingChange*>(queue.itemAt(index)->param)->linkedType = i;
+            queue.unlock();
+            return;
+        }
+    } else if (type.secondaryType >= 0) {
+        int index = findPending(queue, contact, type.secondaryType);
+        if (index >= 0) {
+            linked = type.secondaryType;
+            delete static_cast<PendingChange*>(queue.itemAt(index)->param);
+            queue.removeAt(index);
+        }
+    }
+    int index = findPending(queue, contact, i);
+    if (index >= 0) {
+        auto* superseded = static_cast<PendingChange*>(queue.itemAt(index)->param);
+        if (superseded->linkedType >= 0) linked = superseded->linkedType;
+        delete superseded;
+        queue.removeAt(index);
+    }
+    queue.add(delaySeconds * 1000u, contact, new PendingChange{i, linked});
+    queue.unlock();
+}
+
+void handleWrite(ContactHandle contact, const SettingWrite& write)
+{
+    const char* protocol = contactProtocol(contact);
+    if (!protocol || !*protocol) return;
+    for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) {
+        const TrackedType& type = trackedTypes[i];
+        const char* module = moduleFor(type, protocol);
+        if (!module || !type.setting) continue;
+        if (std::strcmp(write.module, module) != 0 || std::strcmp(write.setting, type.setting) != 0) continue;
+        std::shared_ptr<const TypeOptions> options = typeOptionsOf(i);
+        if (options->TrackOnlyWhenNotOffline && contactStatus(contact, protocol) <= STATUS_OFFLINE) continue;
+        if (!isAnyKindEnabled(i, contact, 0, KIND_COUNT)) continue;
+        if (plugin.metacontactsAvailable && !type.trackMetacontacts &&
+            callService(hostnames::META_GET_NUM_CONTACTS, reinterpret_cast<WParam>(contact), 0) > 0)
+            continue;
+        QueueUse use;
+        if (!use.queue()) return;
+        queueChange(*use.queue(), contact, i, options->Delay);
+    }
+}
+
+// The stored copy's key, "module_setting_Current".
+bool storedCopyKey(char (&key)[KEY_SIZE], const char* module, const char* setting)
+{
+    int written = std::snprintf(key, sizeof key, "%s_%s_Current", module, setting);
+    return written > 0 && static_cast<size_t>(written) < sizeof key;
+}
+
+bool removalWanted(int typeIndex, const TypeOptions& options)
+{
+    const TrackedType& type = trackedTypes[typeIndex];
+    if (!type.canBeRemoved) return false;
+    return options.PopupsTrackRemoves || options.FileTrackRemoves || options.SpeakTrackRemoves ||
+           isTemplateEnabled(type.eventType, 1);
+}
+
+void writeStoredCopy(ContactHandle contact, const char* key, const SettingValue& value)
+{
+    SettingWrite write;
+    std::memset(&write, 0, sizeof write);
+    write.module = KESTRINE_MODULE;
+    write.setting = key;
+    write.value = value;
+    callService(hostnames::DB_WRITE_SETTING, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(&write));
+}
+
+void deleteStoredCopy(ContactHandle contact, const char* key)
+{
+    SettingName name = {KESTRINE_MODULE, key};
+    callService(hostnames::DB_DELETE_SETTING, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(&name));
+}
+
+// Reads a setting; `found` tells whether the host had it. Freed by the caller
+// through releaseRead when found.
+SettingValue readValue(ContactHandle contact, const char* module, const char* setting, bool asText, bool& found)
+{
+    SettingValue value;
+    std::memset(&value, 0, sizeof value);
+    if (asText) value.type = SETTING_WIDE;
+    SettingRead read = {module, setting, &value};
+    const char* service = asText ? hostnames::DB_GET_SETTING_STR : hostnames::DB_GET_SETTING;
+    found = callService(service, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(&read)) == 0;
+    return value;
+}
+
+void releaseRead(SettingValue& value, bool found)
+{
+    if (found) callService(hostnames::DB_FREE_VARIANT, 0, reinterpret_cast<LParam>(&value));
+}
+
+// A text read in the wide form; any other form the host hands back counts as
+// no text, so a blob is never shown or stored as one.
+const char16_t* textOf(const SettingValue& value, bool found)
+{
+    return found && value.type == SETTING_WIDE && value.pwszVal ? value.pwszVal : nullptr;
+}
+
+uint32_t numberOf(const SettingValue& value, bool found)
+{
+    if (!found) return 0;
+    switch (value.type) {
+    case SETTING_BYTE: return value.bVal;
+    case SETTING_WORD: return value.wVal;
+    case SETTING_DWORD: return value.dVal;
+    default: return 0;
+    }
+}
+
+void examineText(int typeIndex, ContactHandle contact, bool isMain, const char* module, const char* key)
+{
+    const TrackedType& type = trackedTypes[typeIndex];
+    bool hadStoredCopy = false, liveFound = false;
+    SettingValue stored = readValue(contact, KESTRINE_MODULE, key, true, hadStoredCopy);
+    SettingValue live = readValue(contact, module, type.setting, true, liveFound);
+
+    const char16_t* oldText = hadStoredCopy ? textOf(stored, true) : nullptr;
+    if (!oldText) oldText = u"";
+    const char16_t* liveText = textOf(live, liveFound);
+    bool liveRead = liveFound && liveText;
+
+    bool isChange = false, report = false;
+    if (!liveRead) {
+        report = *oldText != 0;  // the value vanished
+    } else {
+        bool equal = type.equals ? type.equals(liveText, oldText) != 0 : wideEquals(liveText, oldText);
+        if (!equal) {
+            report = true;
+            isChange = *liveText != 0;
+        }
+    }
+    std::shared_ptr<const TypeOptions> options = typeOptionsOf(typeIndex);
+    if (report && !isChange && !removalWanted(typeIndex, *options)) report = false;
+    if (report) {
+        char16_t oldShown[DISPLAY_TEXT_SIZE], newShown[DISPLAY_TEXT_SIZE];
+        const char16_t* newText = liveRead ? liveText : u"";
+        if (type.format) {
+            type.format(oldShown, DISPLAY_TEXT_SIZE, oldText, 0);
+            if (liveRead) type.format(newShown, DISPLAY_TEXT_SIZE, liveText, 0);
+            else newShown[0] = 0;
+            oldText = oldShown;
+            newText = newShown;
+        }
+        dispatchChange(typeIndex, hadStoredCopy, isChange, contact, oldText, newText, isMain);
+        if (isChange) {
+            SettingValue copy;
+            std::memset(&copy, 0, sizeof copy);
+            copy.type = SETTING_WIDE;
+            copy.pwszVal = const_cast<char16_t*>(liveText);
+            writeStoredCopy(contact, key, copy);
+        } else {
+            deleteStoredCopy(contact, key);
+        }
+    }
+    releaseRead(stored, hadStoredCopy);
+    releaseRead(live, liveFound);
+}
+
+void examineNumber(int typeIndex, ContactHandle contact, bool isMain, const char* module, const char* key)
+{
+    const TrackedType& type = trackedTypes[typeIndex];
+    bool hadStoredCopy = false, liveFound = false;
+    SettingValue stored = readValue(contact, KESTRINE_MODULE, key, false, hadStoredCopy);
+    SettingValue live = readValue(contact, module, type.setting, false, liveFound);
+
+    uint32_t oldNumber = hadStoredCopy ? numberOf(stored, true) : type.defaultValue;
+    bool liveRead = liveFound && live.type != SETTING_BLOB;
+    uint32_t liveNumber = numberOf(live, liveFound);
+    bool isChange = false, report = false;
+    if (liveRead) {
+        report = isChange = liveNumber != oldNumber;
+    } else {
+        report = hadStoredCopy;
+    }
+    std::shared_ptr<const TypeOptions> options = typeOptionsOf(typeIndex);
+    if (report && !isChange && !removalWanted(typeIndex, *options)) report = false;
+    if (report) {
+        char16_t oldShown[DISPLAY_TEXT_SIZE], newShown[DISPLAY_TEXT_SIZE];
+        oldShown[0] = newShown[0] = 0;
+        if (type.format) {
+            type.format(oldShown, DISPLAY_TEXT_SIZE, nullptr, oldNumber);
+            if (liveRead) type.format(newShown, DISPLAY_TEXT_SIZE, nullptr, liveNumber);
+        }
+        dispatchChange(typeIndex, hadStoredCopy, isChange, contact, oldShown, newShown, isMain);
+        bool numericLive = live.type == SETTING_BYTE || live.type == SETTING_WORD || live.type == SETTING_DWORD;
+        if (!isChange) deleteStoredCopy(contact, key);
+        else if (numericLive) writeStoredCopy(contact, key, live);
+    }
+    releaseRead(stored, hadStoredCopy);
+    releaseRead(live, liveFound);
+}
+
+}  // namespace
+
+int HOSTAPI onSettingChanged(WParam wParam, LParam lParam)
 {
     // Before modules-loaded finishes nothing is tracked, and nothing is kept
     // for later either.
-    if (!plugin.trackingStarted.load(std::memory_order_acquire) || !contact || !write) return 0;
+    if (!plugin.trackingStarted.load(std::memory_order_acquire)) return 0;
+    auto contact = reinterpret_cast<ContactHandle>(wParam);
+    auto* write = reinterpret_cast<const SettingWrite*>(lParam);
+    if (!contact || !write || !write->module || !write->setting) return 0;
+    if (!isWatchedSettingName(write->setting)) return 0;
+    handleWrite(contact, *write);
     return 0;
+}
+
+void runPendingChange(ContactHandle contact, void* param)
+{
+    auto* change = static_cast<PendingChange*>(param);
+    if (!change) return;
+    examineChange(change->type, contact, true);
+    if (change->linkedType >= 0) examineChange(change->linkedType, contact, false);
+    delete change;
+}
+
+void examineChange(int typeIndex, ContactHandle contact, bool isMain)
+{
+    if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT) return;
+    const TrackedType& type = trackedTypes[typeIndex];
+    const char* module = moduleFor(type, contactProtocol(contact));
+    char key[KEY_SIZE];
+    if (!module || !*module || !type.setting || !storedCopyKey(key, module, type.setting)) return;
+    if (type.isString) examineText(typeIndex, contact, isMain, module, key);
+    else examineNumber(typeIndex, contact, isMain, module, key);
 }

@@ -1,7 +1,46 @@
-// The one delayed call queue of the plug-in.
+// Creation and teardown of the plug-in's delayed call queue.
+#include "tracking/pending_queue.h"
+
+#include "platform/platform.h"
 #include "plugin/plugin_state.h"
 #include "plugin/seams.h"
+#include "tracking/change_detection.h"
+#include "tracking/delayed_call_queue.h"
 
-// The queue arrives with change tracking; until then nothing is queued.
-void createPendingQueue() { plugin.pendingQueue = nullptr; }
-void destroyPendingQueue() { plugin.pendingQueue = nullptr; }
+#include <atomic>
+
+namespace {
+std::atomic<bool> queueClosing{false};
+std::atomic<int> queueUsers{0};
+std::atomic<DelayedCallQueue*> activeQueue{nullptr};
+}  // namespace
+
+QueueUse::QueueUse() : queue_(nullptr)
+{
+    queueUsers.fetch_add(1);
+    if (!queueClosing.load()) queue_ = activeQueue.load();
+}
+
+QueueUse::~QueueUse() { queueUsers.fetch_sub(1); }
+
+void createPendingQueue()
+{
+    auto* queue = new DelayedCallQueue(runPendingChange);
+    if (!queue->isRunning()) {
+        // Without a worker nothing would ever run: tracking stays off.
+        delete queue;
+        queue = nullptr;
+    }
+    plugin.pendingQueue = queue;
+    activeQueue.store(queue);
+    queueClosing.store(false);
+}
+
+void destroyPendingQueue()
+{
+    queueClosing.store(true);
+    while (queueUsers.load() > 0) platformSleep(1);
+    DelayedCallQueue* queue = activeQueue.exchange(nullptr);
+    plugin.pendingQueue = nullptr;
+    delete queue;
+}

@@ -1,0 +1,246 @@
+// Loading of options descriptor tables and the text and path helpers the
+// options pages share. Everything reads the plug-in-wide settings (null contact).
+#include "options/mir_options.h"
+
+#include "plugin/host.h"
+#include "plugin/host_names.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr unsigned MAX_TEXT_LENGTH = 1024;
+constexpr unsigned PROFILE_PATH_SIZE = 1024;  // the narrow buffer "DB/GetProfilePath" fills
+constexpr unsigned PROFILE_FOLDER_SIZE = 260;
+constexpr int CP_UTF8_CODE_PAGE = 65001;
+
+char16_t folder[PROFILE_FOLDER_SIZE];
+std::atomic<bool> folderFetched{false};
+std::mutex folderMutex;  // only taken until the folder is fetched
+
+bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+unsigned wideLength(const char16_t* text)
+{
+    unsigned length = 0;
+    if (text)
+        while (text[length]) ++length;
+    return length;
+}
+
+// Copies at most n - 1 characters and terminates. A pair that would lose its
+// second half at the cut is left out whole: half a character is worse than one less.
+void copyCut(char16_t* out, unsigned n, const char16_t* text)
+{
+    if (!out || n == 0) return;
+    unsigned length = 0;
+    if (text) {
+        while (length < n - 1 && text[length]) ++length;
+        if (length > 0 && isHighSurrogate(text[length - 1]) && isLowSurrogate(text[length])) --length;
+        std::memmove(out, text, length * sizeof(char16_t));
+    }
+    out[length] = 0;
+}
+
+// Windows compares paths without regard to case; ASCII and Latin-1 letters
+// cover the profile folders met in practice.
+char16_t foldCase(char16_t c)
+{
+    if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
+    return c;
+}
+
+bool startsWithIgnoreCase(const char16_t* text, const char16_t* prefix)
+{
+    for (; *prefix; ++text, ++prefix)
+        if (!*text || foldCase(*text) != foldCase(*prefix)) return false;
+    return true;
+}
+
+bool isAsciiLetterOrDigit(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+void freeVariant(SettingValue& value)
+{
+    callService(hostnames::DB_FREE_VARIANT, 0, reinterpret_cast<LParam>(&value));
+}
+
+// The low bits of whatever number is stored. A text or blob counts as not
+// found; its block was allocated by the host, so it goes back to the host.
+uint32_t readNumber(const char* module, const char* setting, intptr_t fallback)
+{
+    SettingValue value;
+    std::memset(&value, 0, sizeof value);
+    SettingRead read = {module, setting, &value};
+    if (callService(hostnames::DB_GET_SETTING, 0, reinterpret_cast<LParam>(&read)) != 0)
+        return static_cast<uint32_t>(fallback);
+    switch (value.type) {
+    case SETTING_BYTE: return value.bVal;
+    case SETTING_WORD: return value.wVal;
+    case SETTING_DWORD: return value.dVal;
+    default: freeVariant(value); return static_cast<uint32_t>(fallback);
+    }
+}
+
+// Stores the low `width` bytes; a wider target keeps the rest, as the
+// records hold some 16-bit settings in 32-bit fields.
+void storeLowBytes(void* target, uint32_t value, unsigned width)
+{
+    if (width == 1) {
+        uint8_t v = static_cast<uint8_t>(value);
+        std::memcpy(target, &v, 1);
+    } else if (width == 2) {
+        uint16_t v = static_cast<uint16_t>(value);
+        std::memcpy(target, &v, 2);
+    } else {
+        std::memcpy(target, &value, 4);
+    }
+}
+
+const char16_t* translatedDefault(const char16_t* text)
+{
+    if (!text) return nullptr;
+    auto translated = reinterpret_cast<const char16_t*>(
+        callService(hostnames::LANG_TRANSLATE_STRING, TRANSLATE_WIDE, reinterpret_cast<LParam>(text)));
+    return translated ? translated : text;
+}
+
+void fetchProfileFolder()
+{
+    folder[0] = 0;
+    char narrow[PROFILE_PATH_SIZE];
+    std::memset(narrow, 0, sizeof narrow);
+    if (callService(hostnames::DB_GET_PROFILE_PATH, PROFILE_PATH_SIZE, reinterpret_cast<LParam>(narrow)) != 0) return;
+    narrow[PROFILE_PATH_SIZE - 1] = 0;
+    // An empty folder would turn "Log\x" into "\Log\x", the root of the current drive.
+    if (!narrow[0] || !mmi.a2u || !mmi.snwprintf) return;
+    char16_t* wide = mmi.a2u(narrow);
+    if (!wide) return;
+    // A cut folder would lack its backslash and point elsewhere; better none.
+    if (mmi.snwprintf(folder, PROFILE_FOLDER_SIZE, u"%s%s", wide, u"\\") < 0) folder[0] = 0;
+    if (mmi.free) mmi.free(wide);
+}
+
+}  // namespace
+
+unsigned textLengthOf(const OptionsControl& row)
+{
+    return row.maxValue == 0 || row.maxValue >= MAX_TEXT_LENGTH ? MAX_TEXT_LENGTH : row.maxValue;
+}
+
+char16_t* ReadSettingText(const char* module, const char* setting, char16_t* out, unsigned n,
+                          const char16_t* fallback)
+{
+    if (!out || n == 0) return out;
+    out[0] = 0;
+    SettingValue value;
+    std::memset(&value, 0, sizeof value);
+    value.type = SETTING_WIDE;
+    SettingRead read = {module, setting, &value};
+    if (callService(hostnames::DB_GET_SETTING_STR, 0, reinterpret_cast<LParam>(&read)) != 0) {
+        copyCut(out, n, fallback);
+        return out;
+    }
+    char16_t* converted = nullptr;
+    switch (value.type) {
+    case SETTING_WIDE: copyCut(out, n, value.pwszVal); break;
+    case SETTING_ANSI:
+        if (value.pszVal && mmi.a2u) converted = mmi.a2u(value.pszVal);
+        copyCut(out, n, converted);
+        break;
+    case SETTING_UTF8:
+        if (value.pszVal && mmi.a2uCodePage) converted = mmi.a2uCodePage(CP_UTF8_CODE_PAGE, value.pszVal);
+        copyCut(out, n, converted);
+        break;
+    default: copyCut(out, n, fallback); break;
+    }
+    if (converted && mmi.free) mmi.free(converted);
+    freeVariant(value);
+    return out;
+}
+
+void LoadOptionsTable(const OptionsControl* table, int count, const char* module)
+{
+    if (!table) return;
+    for (int i = 0; i < count; ++i) {
+        const OptionsControl& row = table[i];
+        if (!row.target) continue;
+        const auto* fallbackText = reinterpret_cast<const char16_t*>(row.fallbackValue);
+        switch (row.kind) {
+        case OPT_CHECK: storeLowBytes(row.target, readNumber(module, row.settingKey, row.fallbackValue), 1); break;
+        case OPT_SPIN:
+        case OPT_RADIO:
+        case OPT_COMBO_INDEX:
+            storeLowBytes(row.target, readNumber(module, row.settingKey, row.fallbackValue), 2);
+            break;
+        case OPT_COLOUR: storeLowBytes(row.target, readNumber(module, row.settingKey, row.fallbackValue), 4); break;
+        case OPT_TEXT:
+        case OPT_COMBO_TEXT:
+        case OPT_COMBO_DATA:
+            ReadSettingText(module, row.settingKey, static_cast<char16_t*>(row.target), textLengthOf(row),
+                            translatedDefault(fallbackText));
+            break;
+        case OPT_PATH: {
+            // A file name is not a text to translate.
+            char16_t stored[MAX_TEXT_LENGTH];
+            ReadSettingText(module, row.settingKey, stored, MAX_TEXT_LENGTH, fallbackText);
+            ToAbsolutePath(static_cast<char16_t*>(row.target), textLengthOf(row), stored);
+            break;
+        }
+        default: break;  // OPT_PROTOCOLS lives on the page only
+        }
+    }
+}
+
+bool IsAbsolutePath(const char16_t* path)
+{
+    if (!path || !path[0] || !path[1] || !path[2]) return false;
+    return (path[1] == u':' && path[2] == u'\\') || (path[0] == u'\\' && path[1] == u'\\');
+}
+
+void ToAbsolutePath(char16_t* out, unsigned n, const char16_t* path)
+{
+    if (!out || n == 0) return;
+    // Environment variables, "." and rooted paths are the user's own choice.
+    if (!path || IsAbsolutePath(path) || !isAsciiLetterOrDigit(path[0]) || !mmi.snwprintf) {
+        copyCut(out, n, path);
+        return;
+    }
+    mmi.snwprintf(out, n, u"%s%s", profileFolder(), path);
+}
+
+void ToRelativePath(char16_t* out, unsigned n, const char16_t* path)
+{
+    if (!out || n == 0) return;
+    const char16_t* base = profileFolder();
+    if (base[0] && IsAbsolutePath(path) && startsWithIgnoreCase(path, base) && mmi.snwprintf) {
+        mmi.snwprintf(out, n, u"%s", path + wideLength(base));
+        return;
+    }
+    copyCut(out, n, path);
+}
+
+const char16_t* profileFolder()
+{
+    if (!folderFetched.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> guard(folderMutex);
+        if (!folderFetched.load(std::memory_order_relaxed)) {
+            fetchProfileFolder();
+            folderFetched.store(true, std::memory_order_release);
+        }
+    }
+    return folder;
+}
+
+void resetProfileFolderForTests()
+{
+    std::lock_guard<std::mutex> guard(folderMutex);
+    folder[0] = 0;
+    folderFetched.store(false, std::memory_order_release);
+}

@@ -1,0 +1,58 @@
+// The per-type options record, its keys and defaults, and the three
+// descriptor tables per type through which it is loaded and edited.
+#pragma once
+
+#include "options/mir_options.h"
+#include "tracking/tracked_types.h"
+
+#include <cstdint>
+#include <memory>
+
+constexpr int OPTION_TEXT_SIZE = 1024;  // wide characters, terminator included
+
+struct TypeOptions {
+    uint8_t TrackOnlyWhenNotOffline;
+    uint8_t DontNotifyOnConnect;
+    uint32_t Delay;  // seconds; loaded as a word
+    char16_t FileName[OPTION_TEXT_SIZE];  // always absolute in memory
+    uint8_t FileTrackChanges;
+    uint8_t FileTrackRemoves;
+    char16_t FileTemplateChanged[OPTION_TEXT_SIZE];
+    char16_t FileTemplateRemoved[OPTION_TEXT_SIZE];
+    uint8_t SpeakTrackChanges;
+    uint8_t SpeakTrackRemoves;
+    char16_t SpeakTemplateChanged[OPTION_TEXT_SIZE];
+    char16_t SpeakTemplateRemoved[OPTION_TEXT_SIZE];
+    uint8_t PopupsTrackChanges;
+    uint8_t PopupsTrackRemoves;
+    char16_t PopupsTemplateChanged[OPTION_TEXT_SIZE];
+    char16_t PopupsTemplateRemoved[OPTION_TEXT_SIZE];
+    uint16_t PopupsDelayType;  // 0 the companion's, 1 PopupsTimeout, 2 permanent
+    uint16_t PopupsTimeout;    // seconds
+    uint8_t PopupsWinColors;
+    uint8_t PopupsDefaultColors;
+    uint32_t PopupsBgColor;    // 0x00BBGGRR
+    uint32_t PopupsTextColor;
+    uint16_t PopupsLeftClick;  // 0 nothing, 1 close, 2 history, 3 message window
+    uint16_t PopupsRightClick;
+};
+
+constexpr int GENERAL_CONTROL_COUNT = 9;
+constexpr int POPUPS_CONTROL_COUNT = 14;
+constexpr int SPEAK_CONTROL_COUNT = 4;
+
+// The options of a type as last loaded. DESIGN: a loaded record is never
+// changed again. Loading (at start-up, and after an options page is applied,
+// both on the main thread) fills a staging record, then publishes a copy of
+// it; readers on any thread hold the copy they got for as long as they use
+// it. So a worker in the middle of a report never sees half of an Apply.
+std::shared_ptr<const TypeOptions> typeOptionsOf(int typeIndex);
+
+// The descriptor tables of a type: rows point into its staging record.
+const OptionsControl* generalControlsOf(int typeIndex);
+const OptionsControl* popupsControlsOf(int typeIndex);  // null without popup options
+const OptionsControl* speakControlsOf(int typeIndex);   // null without own speech options
+
+// Loads one of the type's tables into the staging record and publishes it;
+// what an options page's Apply calls after writing the settings.
+void ReloadTypeOptions(int typeIndex, const OptionsControl* table, int count);

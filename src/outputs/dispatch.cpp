@@ -1,0 +1,82 @@
+// Dispatch: the variable list of a report, the outputs in their fixed order,
+// and the forwarding to a metacontact.
+#include "outputs/dispatch.h"
+
+#include "outputs/history.h"
+#include "outputs/outputs.h"
+#include "plugin/host.h"
+#include "plugin/host_names.h"
+#include "plugin/plugin_state.h"
+#include "plugin/wide_text.h"
+#include "tracking/enable_rules.h"
+#include "tracking/tracked_types.h"
+
+#include <cstring>
+
+namespace {
+
+struct Report {
+    int typeIndex;
+    bool hadStoredCopy;
+    bool isRemoval;
+    bool isMain;
+    const char16_t* const* variables;
+    int count;
+};
+
+void raiseNotifications(ContactHandle target, const Report& r)
+{
+    if (!mayNotify(target, r.typeIndex, r.hadStoredCopy)) return;
+    if (isKindEnabled(r.typeIndex, target, KIND_POPUP)) RaiseChangePopup(target, r.typeIndex, r.isRemoval, r.variables, r.count);
+    if (isKindEnabled(r.typeIndex, target, KIND_SOUND)) playTypeSound(r.typeIndex, r.isRemoval);
+    if (isKindEnabled(r.typeIndex, target, KIND_SPEAK)) speakChange(target, r.typeIndex, r.isRemoval, r.variables, r.count);
+}
+
+void produceOutputs(ContactHandle target, const Report& r)
+{
+    const TrackedType& type = trackedTypes[r.typeIndex];
+    if (isKindEnabled(r.typeIndex, target, KIND_HISTORY))
+        addHistoryEvent(target, type.eventType, r.isRemoval ? 1 : 0, r.variables, r.count);
+    if (isKindEnabled(r.typeIndex, target, KIND_FILE)) writeLogLine(target, r.typeIndex, r.isRemoval, r.variables, r.count);
+    if (r.isMain) raiseNotifications(target, r);
+}
+
+// The metacontact that sees this change too: only for types not tracked on
+// metacontacts, and only when the contact is its most-online subcontact.
+ContactHandle forwardingTarget(int typeIndex, ContactHandle contact)
+{
+    if (!plugin.metacontactsAvailable || trackedTypes[typeIndex].trackMetacontacts) return nullptr;
+    ContactHandle meta =
+        reinterpret_cast<ContactHandle>(callService(hostnames::META_GET_META, reinterpret_cast<WParam>(contact), 0));
+    if (!meta) return nullptr;
+    auto mostOnline = reinterpret_cast<ContactHandle>(
+        callService(hostnames::META_GET_MOST_ONLINE, reinterpret_cast<WParam>(meta), 0));
+    return mostOnline == contact ? meta : nullptr;
+}
+
+}  // namespace
+
+void dispatchChange(int typeIndex, bool hadStoredCopy, bool isChange, ContactHandle contact, const char16_t* oldText,
+                    const char16_t* newText, bool isMain)
+{
+    if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT || !mmi.calloc) return;
+    const TrackedType& type = trackedTypes[typeIndex];
+    if (!newText || !*newText) newText = translateWide(u"<empty>");
+    if (!oldText || !*oldText) oldText = translateWide(u"<empty>");
+
+    int count = 4 + 2 * type.extraVariableCount;
+    auto** variables = static_cast<const char16_t**>(mmi.calloc(sizeof(char16_t*) * count));
+    if (!variables) return;
+    variables[0] = u"old";
+    variables[1] = oldText;
+    variables[2] = u"new";
+    variables[3] = newText;
+    if (type.addExtraVariables) type.addExtraVariables(contact, variables, 4);
+
+    Report report{typeIndex, hadStoredCopy, !isChange, isMain, variables, count};
+    produceOutputs(contact, report);
+    if (ContactHandle meta = forwardingTarget(typeIndex, contact)) produceOutputs(meta, report);
+
+    for (int i = 5; i < count; i += 2) mmi.free(const_cast<char16_t*>(variables[i]));
+    mmi.free(variables);
+}

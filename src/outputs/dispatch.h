@@ -1,0 +1,10 @@
+// Routes one detected change or removal to the outputs switched on for it.
+#pragma once
+
+#include "plugin/host_api.h"
+
+// Runs on the queue's worker thread. Texts may be null or empty: they then
+// show as the translated "<empty>". Only with `isMain` are popup, sound and
+// speech considered, behind the suppression gate.
+void dispatchChange(int typeIndex, bool hadStoredCopy, bool isChange, ContactHandle contact, const char16_t* oldText,
+                    const char16_t* newText, bool isMain);

@@ -1,0 +1,18 @@
+// History-event types and the entries written into a contact's history,
+// through the history-events companion.
+#pragma once
+
+#include "plugin/companion_api.h"
+
+#include <cstdint>
+
+constexpr uint32_t HISTORY_TYPE_FLAGS = 0x0A;
+constexpr uint32_t HISTORY_EVENT_FLAGS = 4;
+
+void registerHistoryEvent(int typeIndex);
+void addHistoryEvent(ContactHandle contact, uint16_t eventType, int templateNumber, const char16_t* const* variables,
+                     int variableCount);
+// Asked without testing for the service first.
+bool isTemplateEnabled(uint16_t eventType, int templateNumber);
+void* getHistoryEventIcon(uint16_t eventType);
+void releaseHistoryEventIcon(void* icon);

@@ -1,0 +1,6 @@
+// Host sounds and speech announcements for reported changes.
+#pragma once
+
+// True when the speech companion takes finished texts ("Speak/Say") and holds
+// no templates of its own ("Speak/SayEx"): the plug-in's own speech options apply.
+bool ownSpeechTemplatesApply();

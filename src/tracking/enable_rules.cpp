@@ -1,0 +1,92 @@
+// The enable rules over the per-protocol and per-contact byte flags.
+#include "tracking/enable_rules.h"
+
+#include "plugin/host.h"
+#include "plugin/host_names.h"
+#include "plugin/plugin_state.h"
+#include "tracking/tracked_types.h"
+
+#include <cstdio>
+#include <cstring>
+
+const char* const notificationKindNames[KIND_COUNT] = {"History", "File", "Popup", "Sound", "Speak"};
+
+namespace {
+
+constexpr size_t KEY_SIZE = 256;
+
+bool validType(int typeIndex) { return typeIndex >= 0 && typeIndex < TRACKED_TYPE_COUNT; }
+bool validKind(int kind) { return kind >= 0 && kind < KIND_COUNT; }
+
+// A subcontact without its own flag takes its metacontact's when the
+// plug-in-wide flag of the kind's group says so, else it is off.
+int inheritedDefault(int typeIndex, ContactHandle contact, int kind)
+{
+    ContactHandle meta = metacontactOf(contact);
+    if (!meta) return 1;
+    int inherit = kind >= LOG_KINDS_END ? plugin.PerDefaultNotifySubcontacts : plugin.PerDefaultLogSubcontacts;
+    return inherit ? (isKindEnabled(typeIndex, meta, kind) ? 1 : 0) : 0;
+}
+
+}  // namespace
+
+ContactHandle metacontactOf(ContactHandle contact)
+{
+    if (!plugin.metacontactsAvailable || !contact) return nullptr;
+    return reinterpret_cast<ContactHandle>(callService(hostnames::META_GET_META, reinterpret_cast<WParam>(contact), 0));
+}
+
+bool isTypeSupported(int typeIndex, const char* protocol)
+{
+    if (!validType(typeIndex)) return false;
+    ProtocolCheckFn check = trackedTypes[typeIndex].protocolCheck;
+    return !check || check(protocol) != 0;
+}
+
+bool isTypeEnabledForProtocol(int typeIndex, const char* protocol)
+{
+    if (!protocol || !isTypeSupported(typeIndex, protocol)) return false;
+    char key[KEY_SIZE];
+    if (std::snprintf(key, sizeof key, "%s_%sEnabled", trackedTypes[typeIndex].name, protocol) >= static_cast<int>(sizeof key))
+        return true;  // no key this long can be stored, so it holds its default
+    return readByteSetting(nullptr, KESTRINE_MODULE, key, 1) != 0;
+}
+
+bool isKindEnabled(int typeIndex, ContactHandle contact, int kind)
+{
+    if (!validType(typeIndex) || !validKind(kind)) return false;
+    char key[KEY_SIZE];
+    std::snprintf(key, sizeof key, "%s_%s_Enabled", trackedTypes[typeIndex].name, notificationKindNames[kind]);
+    // The stored flag wins; only when it is missing is the default worked out.
+    int stored = readByteSetting(contact, KESTRINE_MODULE, key, -1);
+    if (stored >= 0) return stored != 0;
+    return inheritedDefault(typeIndex, contact, kind) != 0;
+}
+
+bool isAnyKindEnabled(int typeIndex, ContactHandle contact, int firstKind, int endKind)
+{
+    if (!contact || !validType(typeIndex)) return false;
+    if (!isTypeEnabledForProtocol(typeIndex, contactProtocol(contact))) return false;
+    for (int kind = firstKind; kind < endKind; ++kind)
+        if (isKindEnabled(typeIndex, contact, kind)) return true;
+    if (trackedTypes[typeIndex].trackMetacontacts) return false;
+    ContactHandle meta = metacontactOf(contact);
+    if (!meta) return false;
+    for (int kind = firstKind; kind < endKind; ++kind)
+        if (isKindEnabled(typeIndex, meta, kind)) return true;
+    return false;
+}
+
+void setKindEnabled(int typeIndex, ContactHandle contact, int kind, int value)
+{
+    if (!validType(typeIndex) || !validKind(kind)) return;
+    char key[KEY_SIZE];
+    std::snprintf(key, sizeof key, "%s_%s_Enabled", trackedTypes[typeIndex].name, notificationKindNames[kind]);
+    SettingWrite write;
+    std::memset(&write, 0, sizeof write);
+    write.module = KESTRINE_MODULE;
+    write.setting = key;
+    write.value.type = SETTING_BYTE;
+    write.value.bVal = static_cast<uint8_t>(value ? 1 : 0);
+    callService(hostnames::DB_WRITE_SETTING, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(&write));
+}

@@ -1,0 +1,29 @@
+// Whether a type is tracked for a protocol, and whether each output is on for
+// a contact, with subcontacts inheriting from their metacontact. The rules
+// keep no state: every answer comes from the database.
+#pragma once
+
+#include "plugin/host_api.h"
+
+enum NotificationKind : int {
+    KIND_HISTORY = 0,
+    KIND_FILE = 1,
+    KIND_POPUP = 2,
+    KIND_SOUND = 3,
+    KIND_SPEAK = 4,
+    KIND_COUNT = 5,
+    LOG_KINDS_END = 2,  // [0, 2) are the log kinds, [2, 5) the notification kinds
+};
+
+// Names that are parts of the per-contact keys.
+extern const char* const notificationKindNames[KIND_COUNT];
+
+bool isTypeSupported(int typeIndex, const char* protocol);
+bool isTypeEnabledForProtocol(int typeIndex, const char* protocol);
+bool isKindEnabled(int typeIndex, ContactHandle contact, int kind);
+// Any kind of [firstKind, endKind) enabled, with the metacontact fallback.
+bool isAnyKindEnabled(int typeIndex, ContactHandle contact, int firstKind, int endKind);
+void setKindEnabled(int typeIndex, ContactHandle contact, int kind, int value);
+
+// The contact's metacontact, or null (also without the metacontacts companion).
+ContactHandle metacontactOf(ContactHandle contact);

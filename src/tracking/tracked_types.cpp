@@ -1,0 +1,158 @@
+// The seven tracked types and the hooks some of them carry.
+#include "tracking/tracked_types.h"
+
+#include "plugin/host.h"
+#include "plugin/host_names.h"
+#include "plugin/plugin_state.h"
+#include "plugin/wide_text.h"
+
+#include <cstdio>
+#include <cstring>
+
+const char* const PROTOCOL_MODULE = reinterpret_cast<const char*>(~static_cast<uintptr_t>(0));
+
+namespace {
+
+constexpr size_t SERVICE_NAME_SIZE = 64;
+constexpr int STATUS_MESSAGE_CAPS = 1;      // "/GetCaps" question: which status modes carry messages
+constexpr intptr_t STATUS_MESSAGE_BIT = 0x80;
+constexpr LParam STATUS_DESCRIPTION_WIDE = 2;
+
+// Builds "protocol + suffix"; false when it would not fit.
+bool joinServiceName(char (&out)[SERVICE_NAME_SIZE], const char* protocol, const char* suffix)
+{
+    if (!protocol || !suffix) return false;
+    int written = std::snprintf(out, sizeof out, "%s%s", protocol, suffix);
+    return written > 0 && static_cast<size_t>(written) < sizeof out;
+}
+
+int listeningCheck(const char* protocol) { return protocolServiceExists(protocol, hostnames::PS_SET_LISTENING_TO) ? 1 : 0; }
+
+int statusMessageCheck(const char* protocol)
+{
+    return (callProtocolService(protocol, hostnames::PS_GET_CAPS, STATUS_MESSAGE_CAPS, 0) & STATUS_MESSAGE_BIT) ? 1 : 0;
+}
+
+int extendedStatusCheck(const char* protocol) { return protocolServiceExists(protocol, hostnames::PS_GET_XSTATUS) ? 1 : 0; }
+
+// With the fingerprint companion, two texts of one client program are equal
+// whatever their versions; without it, letter case does not count.
+int clientEquals(const char16_t* newText, const char16_t* oldText)
+{
+    if (serviceExists(hostnames::FINGERPRINT_SAME_CLIENTS)) {
+        char* newNarrow = mmi.u2a ? mmi.u2a(newText ? newText : u"") : nullptr;
+        char* oldNarrow = mmi.u2a ? mmi.u2a(oldText ? oldText : u"") : nullptr;
+        intptr_t same = callService(hostnames::FINGERPRINT_SAME_CLIENTS, reinterpret_cast<WParam>(newNarrow),
+                                    reinterpret_cast<LParam>(oldNarrow));
+        if (mmi.free) {
+            mmi.free(newNarrow);
+            mmi.free(oldNarrow);
+        }
+        return same != 0 ? 1 : 0;
+    }
+    return wideEqualsIgnoreCase(newText, oldText) ? 1 : 0;
+}
+
+void clientName(char16_t* out, unsigned capacity, const char16_t* text, uint32_t)
+{
+    if (text && *text && serviceExists(hostnames::FINGERPRINT_SAME_CLIENTS) && mmi.u2a && mmi.a2u) {
+        char* narrow = mmi.u2a(text);
+        auto program = reinterpret_cast<const char*>(callService(
+            hostnames::FINGERPRINT_SAME_CLIENTS, reinterpret_cast<WParam>(narrow), reinterpret_cast<LParam>(narrow)));
+        mmi.free(narrow);
+        if (program) {
+            char16_t* wide = mmi.a2u(program);
+            wideCopy(out, capacity, wide);
+            mmi.free(wide);
+            return;
+        }
+    }
+    wideCopy(out, capacity, text);
+}
+
+void statusDescription(char16_t* out, unsigned capacity, const char16_t*, uint32_t number)
+{
+    auto text = reinterpret_cast<const char16_t*>(
+        callService(hostnames::CLIST_GET_STATUS_DESCRIPTION, number, STATUS_DESCRIPTION_WIDE));
+    wideCopy(out, capacity, text);
+}
+
+void clientVariables(ContactHandle contact, const char16_t** variables, int first)
+{
+    const char* protocol = contactProtocol(contact);
+    char key[256];
+    std::snprintf(key, sizeof key, "%s_%s_Current", protocol ? protocol : "", "MirVer");
+    variables[first] = u"MirVer_new";
+    variables[first + 1] = copySettingText(contact, protocol, "MirVer");
+    variables[first + 2] = u"MirVer_old";
+    variables[first + 3] = copySettingText(contact, KESTRINE_MODULE, key);
+}
+
+void statusVariables(ContactHandle contact, const char16_t** variables, int first)
+{
+    variables[first] = u"msg";
+    variables[first + 1] = copySettingText(contact, "CList", "StatusMsg");
+}
+
+void extendedStatusVariables(ContactHandle contact, const char16_t** variables, int first)
+{
+    variables[first] = u"msg";
+    variables[first + 1] = copySettingText(contact, contactProtocol(contact), "XStatusMsg");
+}
+
+const char16_t STATUS_POPUP_FORMAT[] = u"changed his/her %s to %%new%%: %%msg%% (was %%old%%)";
+
+}  // namespace
+
+// Rows in the order every loop and page follows; names are parts of stored keys.
+const TrackedType trackedTypes[TRACKED_TYPE_COUNT] = {
+    {"ClientHistory", "Client", 126, 9005, nullptr, clientEquals, clientName, 0, false, false, NO_TYPE, NO_TYPE,
+     false, PROTOCOL_MODULE, "MirVer", true, 0, false, nullptr, nullptr, nullptr, nullptr, 3, 2, clientVariables},
+    {"ListenHistory", "Listening", 135, 9007, listeningCheck, nullptr, nullptr, 0x400, true, false, NO_TYPE, NO_TYPE,
+     false, PROTOCOL_MODULE, "ListeningTo", true, 0, true, "is now listening to %new%", "stopped listening to music",
+     nullptr, nullptr, 30, 0, nullptr},
+    {"NickHistory", "Nickname", 123, 9001, nullptr, nullptr, nullptr, 0, false, false, NO_TYPE, NO_TYPE, false,
+     PROTOCOL_MODULE, "Nick", true, 0, false, nullptr, nullptr, nullptr, nullptr, 3, 0, nullptr},
+    {"StatusHistory", "Status", 125, 25368, nullptr, nullptr, statusDescription, 0x500, false, true, NO_TYPE,
+     TYPE_STATUS_MESSAGE, true, PROTOCOL_MODULE, "Status", false, STATUS_OFFLINE, false, nullptr, nullptr,
+     STATUS_POPUP_FORMAT, nullptr, 3, 1, statusVariables},
+    {"SMH", "Status Message", 124, 9002, statusMessageCheck, nullptr, nullptr, 0, true, false, TYPE_STATUS, NO_TYPE,
+     true, "CList", "StatusMsg", true, 0, false, nullptr, nullptr, nullptr, nullptr, 3, 0, nullptr},
+    {"XSMHistory", "X-Status", 127, 9006, extendedStatusCheck, nullptr, nullptr, 0x500, true, false, NO_TYPE,
+     TYPE_XSTATUS_MESSAGE, true, PROTOCOL_MODULE, "XStatusName", true, 0, true, nullptr, nullptr, STATUS_POPUP_FORMAT,
+     nullptr, 3, 1, extendedStatusVariables},
+    {"XStatusHistory", "X-Status Message", 136, 9008, extendedStatusCheck, nullptr, nullptr, 0x500, true, false,
+     TYPE_XSTATUS, NO_TYPE, true, PROTOCOL_MODULE, "XStatusMsg", true, 0, true, nullptr, nullptr, nullptr, nullptr, 3,
+     0, nullptr},
+};
+
+const char* moduleFor(const TrackedType& type, const char* protocol)
+{
+    return type.module == PROTOCOL_MODULE ? protocol : type.module;
+}
+
+intptr_t callProtocolService(const char* protocol, const char* suffix, WParam wParam, LParam lParam)
+{
+    char name[SERVICE_NAME_SIZE];
+    if (!joinServiceName(name, protocol, suffix) || !serviceExists(name)) return 0;
+    return callService(name, wParam, lParam);
+}
+
+bool protocolServiceExists(const char* protocol, const char* suffix)
+{
+    char name[SERVICE_NAME_SIZE];
+    return joinServiceName(name, protocol, suffix) && serviceExists(name);
+}
+
+char16_t* copySettingText(ContactHandle contact, const char* module, const char* setting)
+{
+    char16_t* copy = readSettingWide(contact, module, setting);
+    if (copy && *copy) return copy;
+    if (copy) mmi.free(copy);
+    return mmi.wstrdup ? mmi.wstrdup(translateWide(u"<empty>")) : nullptr;
+}
+
+const char* contactProtocol(ContactHandle contact)
+{
+    return reinterpret_cast<const char*>(callService(hostnames::PROTO_GET_CONTACT_BASE, reinterpret_cast<WParam>(contact), 0));
+}

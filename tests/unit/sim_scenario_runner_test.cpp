@@ -1,0 +1,213 @@
+// The scenario runner with the plug-in linked in: the transcript a scenario
+// prints, in both forms, and the commands it refuses to carry out.
+#include "scenario_runner.h"
+#include "support/host_fixture.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class SimScenarioRunner : public HostFixture {
+protected:
+    std::string run(const std::string& text, bool json = false)
+    {
+        RunnerOptions options;
+        options.json = json;
+        std::ostringstream out;
+        runScenario(parseScenario("run.scenario", text), options, out);
+        return out.str();
+    }
+
+    // The runner's message, or "" when the scenario ran through.
+    std::string failure(const std::string& text, std::string* printed = nullptr)
+    {
+        RunnerOptions options;
+        std::ostringstream out;
+        std::string message;
+        try {
+            runScenario(parseScenario("run.scenario", text), options, out);
+        } catch (const ScenarioError& error) {
+            message = error.what();
+        }
+        if (printed) *printed = out.str();
+        return message;
+    }
+};
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Every expected line appears, in this order; other lines may come between.
+void expectInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected)
+{
+    size_t at = 0;
+    for (const std::string& want : expected) {
+        while (at < lines.size() && lines[at] != want) ++at;
+        if (at == lines.size()) {
+            ADD_FAILURE() << "missing, or out of order: " << want;
+            return;
+        }
+        ++at;
+    }
+}
+
+const char smallScenario[] =
+    "protocol ICQ status=40072\n"
+    "contact alice protocol=ICQ display=\"Alice\"\n"
+    "start\n"
+    "note \"say \\\"hi\\\" \\u{1F600}\"\n"
+    "wait 5s\n";
+
+std::vector<std::string> expectedSmallTranscript(size_t liveBlocks)
+{
+    std::vector<std::string> lines;
+    for (const std::string& event : hookedEventOrder()) lines.push_back("     0.000  hook event=" + event);
+    lines.push_back("     0.000  loaded result=0");
+    lines.push_back("     0.000  event name=Miranda/System/ModulesLoaded");
+    for (const char* key : {"CreationTickCount", "ICQ_OnOfflineTickCount", "ICQ_LastStatus"})
+        lines.push_back(std::string("     0.000  resident key=Kestrine/") + key + " on=yes");
+    lines.push_back("     0.000  note text=\"say \\\"hi\\\" \xF0\x9F\x98\x80\"");
+    lines.push_back("     5.000  event name=Miranda/System/PShutdown");
+    for (const std::string& event : hookedEventOrder()) lines.push_back("     5.000  unhook event=" + event);
+    lines.push_back("     5.000  unloaded result=0");
+    lines.push_back("     5.000  end live-blocks=" + std::to_string(liveBlocks));
+    return lines;
+}
+
+TEST_F(SimScenarioRunner, ASmallScenarioPrintsItsTranscriptAndShutsDownAtTheEnd)
+{
+    struct Case {
+        const char* name;
+        std::string ending;
+    };
+    const Case cases[] = {{"shut down by the scenario", "shutdown\n"}, {"shut down by the runner", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t blocks = simmemory::liveBlocks();
+        std::vector<std::string> lines = linesOf(run(smallScenario + c.ending));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front().rfind("     0.000  plugin-info size=56 name=\"Kestrine (Unicode)\" version=0x", 0), 0u)
+            << lines.front();
+        expectInOrder(lines, expectedSmallTranscript(blocks));
+        EXPECT_EQ(lines.back(), "     5.000  end live-blocks=" + std::to_string(blocks));
+        EXPECT_TRUE(host.shutDown());
+    }
+}
+
+TEST_F(SimScenarioRunner, JsonFormPrintsOneObjectPerLine)
+{
+    const size_t blocks = simmemory::liveBlocks();
+    const std::vector<std::string> readable = linesOf(run(smallScenario));
+    const std::vector<std::string> json = linesOf(run(smallScenario, true));
+    ASSERT_EQ(json.size(), readable.size()) << "the same entries in either form";
+    for (const std::string& line : json) {
+        EXPECT_EQ(line.rfind("{\"t\":", 0), 0u) << line;
+        EXPECT_EQ(line.back(), '}') << line;
+        EXPECT_NE(line.find(",\"kind\":\""), std::string::npos) << line;
+    }
+    expectInOrder(json, {
+                            "{\"t\":0,\"kind\":\"hook\",\"event\":\"Miranda/System/ModulesLoaded\"}",
+                            "{\"t\":0,\"kind\":\"loaded\",\"result\":\"0\"}",
+                            "{\"t\":0,\"kind\":\"resident\",\"key\":\"Kestrine/CreationTickCount\",\"on\":\"yes\"}",
+                            "{\"t\":0,\"kind\":\"note\",\"text\":\"say \\\"hi\\\" \xF0\x9F\x98\x80\"}",
+                            "{\"t\":5000,\"kind\":\"unhook\",\"event\":\"Proto/Ack\"}",
+                            "{\"t\":5000,\"kind\":\"unloaded\",\"result\":\"0\"}",
+                        });
+    EXPECT_EQ(json.back(), "{\"t\":5000,\"kind\":\"end\",\"live-blocks\":\"" + std::to_string(blocks) + "\"}");
+}
+
+TEST_F(SimScenarioRunner, NumbersAreDecimalOrHexInTheValuesWidth)
+{
+    struct Case {
+        const char* type;
+        const char* text;
+        const char* stored;  // empty: refused
+    };
+    const Case cases[] = {
+        {"byte", "255", "byte 255"},         {"byte", "-1", "byte 255"},
+        {"byte", "-128", "byte 128"},        {"byte", "0xff", "byte 255"},
+        {"byte", "256", ""},                 {"byte", "-129", ""},
+        {"word", "0xFFFF", "word 65535"},    {"word", "65536", ""},
+        {"dword", "4294967295", "dword 4294967295"}, {"dword", "-1", "dword 4294967295"},
+        {"dword", "0x100000000", ""},        {"dword", "010", "dword 10"},
+        {"dword", "08", "dword 8"},          {"dword", "12ab", ""},
+        {"dword", "0x", ""},                 {"blob", "00ff10", "blob 3 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.text);
+        const std::string message =
+            failure(std::string("write null Test N ") + c.type + " " + c.text + "\nsettings null Test\n");
+        if (*c.stored) {
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(fieldsOf("setting", "value"), std::vector<std::string>{c.stored});
+        } else {
+            EXPECT_EQ(message, std::string("run.scenario:1: '") + c.text + "' is not a number in range");
+        }
+    }
+}
+
+TEST_F(SimScenarioRunner, DurationsLetTheVirtualClockRun)
+{
+    struct Case {
+        const char* text;
+        uint64_t ms;
+    };
+    const Case cases[] = {{"250", 250}, {"250ms", 250}, {"2s", 2000}, {"3m", 180000}, {"0", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        run(std::string("wait ") + c.text + "\nnote here\n");
+        const TranscriptEntry* note = firstOf("note");
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->timeMs, c.ms);
+    }
+}
+
+TEST_F(SimScenarioRunner, CommandsThatCannotBeCarriedOutStopTheRunAtTheirLine)
+{
+    struct Case {
+        const char* name;
+        std::string scenario;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"unknown contact", "write carol ICQ Nick wide x", "run.scenario:1: no contact is called 'carol'"},
+        {"unknown contact after start", "start\nmenu carol", "run.scenario:2: no contact is called 'carol'"},
+        {"unknown subcontact", "contact a protocol=ICQ\nmeta m subs=a,b", "run.scenario:2: no contact is called 'b'"},
+        {"bad duration", "wait 5h", "run.scenario:1: '5h' is not a number in range"},
+        {"bad clock, though applied first", "note first\nclock soon", "run.scenario:2: 'soon' is not a number in range"},
+        {"start twice", "start\nstart", "run.scenario:2: 'start' must come before the plug-in is loaded"},
+        {"start after load", "load\nstart", "run.scenario:2: 'start' must come before the plug-in is loaded"},
+        {"clock after start", "start\nclock 5", "run.scenario:2: 'clock' must come before the plug-in is loaded"},
+        {"modules-loaded first", "modules-loaded", "run.scenario:1: 'modules-loaded' needs the plug-in loaded first"},
+        {"after shutdown", "start\nshutdown\nmodules-loaded", "run.scenario:3: 'modules-loaded' comes after shutdown"},
+        {"contact twice", "contact a protocol=ICQ\ncontact a", "run.scenario:2: a contact is already called 'a'"},
+        {"a contact called null", "add-contact null", "run.scenario:1: 'null' names the plug-in-wide settings, not a contact"},
+        {"unknown value type", "write null M S text x",
+         "run.scenario:1: unknown value type 'text' (byte, word, dword, wide, utf8, ansi, blob)"},
+        {"odd blob", "write null M S blob abc", "run.scenario:1: a blob is written as pairs of hex digits"},
+        {"unknown protocol", "ack MSN 40072", "run.scenario:1: no protocol is called 'MSN'"},
+        {"unknown companion", "companions popups telepathy", "run.scenario:1: unknown companion 'telepathy'"},
+        {"missing language file", "language no-such-pack.txt",
+         "run.scenario:1: cannot read the language file 'no-such-pack.txt'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string printed;
+        EXPECT_EQ(failure(c.scenario + "\nnote never\n", &printed), c.message);
+        EXPECT_EQ(printed.find("note text=never"), std::string::npos) << "the run stopped there";
+        EXPECT_EQ(printed.find(" end "), std::string::npos);
+        EXPECT_TRUE(!host.loaded() || host.shutDown()) << "a failed run leaves no plug-in running";
+    }
+    std::string printed;
+    failure("note first\nclock soon\n", &printed);
+    EXPECT_EQ(printed, "") << "the clock is read before anything runs";
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// The scenario language's parser: words, quoted texts, options, comments,
+// and the message a malformed line gives.
+#include "scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Words = std::vector<std::string>;
+using Options = std::map<std::string, std::string>;
+
+ScenarioCommand onlyCommand(const std::string& line)
+{
+    Scenario scenario = parseScenario("one.scenario", line);
+    EXPECT_EQ(scenario.commands.size(), 1u) << line;
+    return scenario.commands.empty() ? ScenarioCommand() : scenario.commands[0];
+}
+
+TEST(SimScenarioParser, LinesBecomeVerbWordsAndOptions)
+{
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string verb;
+        Words words;
+        Options options;
+    };
+    const Case cases[] = {
+        {"plain words", "write alice ICQ Nick wide Ally", "write", {"alice", "ICQ", "Nick", "wide", "Ally"}, {}},
+        {"blanks and tabs", "  delete\talice   ICQ \t Nick  ", "delete", {"alice", "ICQ", "Nick"}, {}},
+        {"quoted with blanks", "note \"the user connects; contacts come online\"", "note",
+         {"the user connects; contacts come online"}, {}},
+        {"empty quoted word", "protocol \"\" display=x", "protocol", {""}, {{"display", "x"}}},
+        {"escaped quote and backslash", "note \"say \\\"hi\\\" C:\\\\x\"", "note", {"say \"hi\" C:\\x"}, {}},
+        {"control escapes", "note \"a\\tb\\nc\\rd\"", "note", {"a\tb\nc\rd"}, {}},
+        {"byte escapes", "note \"\\x41\\xe9\\xFF\"", "note", {"A\xE9\xFF"}, {}},
+        {"code point escapes", "note \"\\u{1F600}\\u{e9}\\u{41}\\u{10FFFF}\"", "note",
+         {"\xF0\x9F\x98\x80\xC3\xA9" "A\xF4\x8F\xBF\xBF"}, {}},
+        {"UTF-8 passes through", "note \"Gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80\"", "note",
+         {"Gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80"}, {}},
+        {"options anywhere", "protocol status=40072 ICQ type=1000", "protocol", {"ICQ"},
+         {{"status", "40072"}, {"type", "1000"}}},
+        {"quoted option", "contact bob protocol=ICQ display=\"Bob \\\"B\\\" \\u{263A}\"", "contact", {"bob"},
+         {{"protocol", "ICQ"}, {"display", "Bob \"B\" \xE2\x98\xBA"}}},
+        {"option value with equals", "protocol ICQ caps=1:0x20,2:0x4", "protocol", {"ICQ"}, {{"caps", "1:0x20,2:0x4"}}},
+        {"quoted equals is a word", "note \"a=b\"", "note", {"a=b"}, {}},
+        {"leading equals is a word", "note =b", "note", {"=b"}, {}},
+        {"comment after the command", "contact bob protocol=ICQ # Bob, on ICQ", "contact", {"bob"},
+         {{"protocol", "ICQ"}}},
+        {"hash inside quotes", "note \"# not a comment\"", "note", {"# not a comment"}, {}},
+        {"hash inside a word", "note C#", "note", {"C#"}, {}},
+        {"CRLF", "note x\r\n", "note", {"x"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScenarioCommand command = onlyCommand(c.line);
+        EXPECT_EQ(command.verb, c.verb);
+        EXPECT_EQ(command.words, c.words);
+        EXPECT_EQ(command.options, c.options);
+    }
+}
+
+TEST(SimScenarioParser, BlankAndCommentLinesAreSkippedButCounted)
+{
+    Scenario scenario = parseScenario("steps.scenario",
+                                      "# a scenario\r\n"
+                                      "\r\n"
+                                      "protocol ICQ\r\n"
+                                      "   # indented comment\n"
+                                      "\t\n"
+                                      "start\n"
+                                      "wait 5s");
+    EXPECT_EQ(scenario.file, "steps.scenario");
+    ASSERT_EQ(scenario.commands.size(), 3u);
+    EXPECT_EQ(scenario.commands[0].verb, "protocol");
+    EXPECT_EQ(scenario.commands[0].line, 3);
+    EXPECT_EQ(scenario.commands[1].verb, "start");
+    EXPECT_EQ(scenario.commands[1].line, 6);
+    EXPECT_EQ(scenario.commands[2].line, 7) << "the last line needs no line end";
+    EXPECT_EQ(scenario.commands[0].option("status", "40071"), "40071");
+}
+
+TEST(SimScenarioParser, AMalformedLineIsNamedByFileAndLine)
+{
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string message;  // after "bad.scenario:3: "
+    };
+    const Case cases[] = {
+        {"unknown verb", "wirte alice ICQ Nick wide x", "unknown command 'wirte'"},
+        {"too few words", "write alice ICQ Nick wide", "'write' takes 5 words, got 4"},
+        {"too many words", "load now", "'load' takes 0 words, got 1"},
+        {"outside a range", "call Svc alice 1 2", "'call' takes 1 to 3 words, got 4"},
+        {"a quoted word counts", "delete alice ICQ \"\"  \"\"", "'delete' takes 3 words, got 4"},
+        {"unknown option", "contact bob protocol=ICQ colour=red", "'contact' has no option 'colour'"},
+        {"option of a verb without any", "start fast=yes", "'start' has no option 'fast'"},
+        {"unclosed quote", "note \"abc", "a quoted text is not closed"},
+        {"backslash at the end", "note \"abc\\", "a quoted text is not closed"},
+        {"unclosed quoted option", "contact bob display=\"Bob", "a quoted text is not closed"},
+        {"quote inside a word", "note abc\"def\"", "a quote must start a word"},
+        {"quote inside an option value", "contact bob display=Bo\"b\"", "a quote must start a word"},
+        {"unknown escape", "note \"\\q\"", "unknown escape \\q"},
+        {"byte escape of one digit", "note \"\\x4\"", "\\x needs two hex digits"},
+        {"byte escape with a bad digit", "note \"\\x4g\"", "\\x needs two hex digits"},
+        {"byte escape with a sign", "note \"\\x-1\"", "\\x needs two hex digits"},
+        {"code point without braces", "note \"\\u1F600\"", "\\u takes a code point in braces, as \\u{1F600}"},
+        {"code point not closed", "note \"\\u{1F600\"", "\\u takes a code point in braces, as \\u{1F600}"},
+        {"empty code point", "note \"\\u{}\"", "a number in an escape is malformed"},
+        {"code point with junk", "note \"\\u{41zz}\"", "a number in an escape is malformed"},
+        {"code point above the range", "note \"\\u{110000}\"", "\\u code point out of range"},
+        {"code point far above the range", "note \"\\u{100000041}\"", "\\u code point out of range"},
+        {"surrogate code point", "note \"\\u{D800}\"", "\\u code point out of range"},
+        {"last surrogate code point", "note \"\\u{DFFF}\"", "\\u code point out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = "protocol ICQ\r\n# fine so far\r\n" + c.line + "\r\nwirte never reached\r\n";
+        try {
+            parseScenario("bad.scenario", text);
+            ADD_FAILURE() << "accepted: " << c.line;
+        } catch (const ScenarioError& error) {
+            EXPECT_EQ(std::string(error.what()), "bad.scenario:3: " + c.message);
+        }
+    }
+}
+
+TEST(SimScenarioParser, AMissingFileIsAScenarioError)
+{
+    const std::string path = ::testing::TempDir() + "no-such.scenario";
+    try {
+        readScenarioFile(path);
+        ADD_FAILURE() << "read a file that is not there";
+    } catch (const ScenarioError& error) {
+        EXPECT_EQ(std::string(error.what()), path + ":0: cannot open the scenario file");
+    }
+}
+
+}  // namespace
