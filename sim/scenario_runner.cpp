@@ -34,7 +34,10 @@ uint64_t parseNumber(const RunState& run, const std::string& text, uint64_t max)
 {
     try {
         size_t used = 0;
-        long long value = std::stoll(text, &used, 0);
+        // Decimal unless written with 0x; a leading zero does not make it octal.
+        size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+        bool hex = text.compare(sign, 2, "0x") == 0 || text.compare(sign, 2, "0X") == 0;
+        long long value = std::stoll(text, &used, hex ? 16 : 10);
         if (used != text.size()) throw std::invalid_argument(text);
         if (value < 0) {
             if (-static_cast<long double>(value) > static_cast<long double>(max / 2 + 1)) throw std::out_of_range(text);

@@ -175,8 +175,18 @@ std::vector<std::pair<std::string, StoredValue>> Database::settings(ContactHandl
 void Database::setResident(const std::string& moduleSlashSetting, bool resident)
 {
     std::lock_guard<std::mutex> guard(mutex_);
-    if (resident) resident_.insert(moduleSlashSetting);
-    else resident_.erase(moduleSlashSetting);
+    if (!resident) {
+        resident_.erase(moduleSlashSetting);
+        return;
+    }
+    // A resident setting lives in memory only: what the profile holds under
+    // that name from an earlier run is not seen any more.
+    if (resident_.insert(moduleSlashSetting).second) {
+        for (auto it = values_.begin(); it != values_.end();) {
+            if (std::get<1>(it->first) + "/" + std::get<2>(it->first) == moduleSlashSetting) it = values_.erase(it);
+            else ++it;
+        }
+    }
 }
 
 bool Database::isResident(const std::string& moduleSlashSetting) const

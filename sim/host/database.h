@@ -63,6 +63,7 @@ public:
     // Every setting of a contact and module, sorted by name.
     std::vector<std::pair<std::string, StoredValue>> settings(ContactHandle contact, const std::string& module) const;
 
+    // Marking a setting resident hides the values it had from an earlier run.
     void setResident(const std::string& moduleSlashSetting, bool resident);
     bool isResident(const std::string& moduleSlashSetting) const;
     std::vector<std::string> residentKeys() const;

@@ -142,7 +142,6 @@ struct DelayedCallQueueShared {
             own.erase(own.begin() + static_cast<std::ptrdiff_t>(i));
             mmi.free(call);
         }
-        if (own.empty()) byContact.erase(found);
     }
 };
 

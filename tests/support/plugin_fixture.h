@@ -1,0 +1,70 @@
+// The plug-in, linked in, running inside a fresh simulated host: the
+// fixture of the tests that follow a change from a write to its outputs.
+#pragma once
+
+#include "plugin/host.h"
+#include "support/host_fixture.h"
+
+extern "C" {
+PluginInfo* HOSTAPI MirandaPluginInfo(uint32_t);
+PluginInfo* HOSTAPI MirandaPluginInfoEx(uint32_t);
+const Uuid* HOSTAPI MirandaPluginInterfaces();
+int HOSTAPI Load(PluginLink*);
+int HOSTAPI Unload();
+}
+
+class PluginFixture : public HostFixture {
+protected:
+    // Load only: the host's first phase. Companions and protocols are set
+    // up before, as a real host has them when it loads plug-ins.
+    void loadPlugin()
+    {
+        PluginExports exports;
+        exports.info = MirandaPluginInfo;
+        exports.infoEx = MirandaPluginInfoEx;
+        exports.interfaces = MirandaPluginInterfaces;
+        exports.load = Load;
+        exports.unload = Unload;
+        ASSERT_TRUE(host.load(exports));
+    }
+
+    // Load, then modules-loaded: tracking runs.
+    void startPlugin()
+    {
+        loadPlugin();
+        host.modulesLoaded();
+    }
+
+    void useCompanions(const CompanionSet& companions) { host.setCompanions(companions); }
+
+    // An online ICQ protocol that carries every type (status messages,
+    // listening, extended status).
+    void addFullProtocol(const std::string& name = "ICQ", int ownStatus = STATUS_ONLINE)
+    {
+        SimProtocol protocol;
+        protocol.name = name;
+        protocol.status = ownStatus;
+        protocol.caps[1] = 0x80;
+        protocol.services = {"/GetCaps", "/GetStatus", "/GetName", "/SetListeningTo", "/GetXStatus"};
+        host.addProtocol(protocol);
+    }
+
+    void write(ContactHandle contact, const std::string& module, const std::string& setting, const StoredValue& value)
+    {
+        host.database.write(contact, module, setting, value);
+        hostclock::settle();
+    }
+
+    void remove(ContactHandle contact, const std::string& module, const std::string& setting)
+    {
+        host.database.remove(contact, module, setting);
+        hostclock::settle();
+    }
+
+    void wait(uint32_t ms) { hostclock::advance(ms); }
+
+    bool stored(ContactHandle contact, const std::string& setting, StoredValue& out) const
+    {
+        return host.database.read(contact, "Kestrine", setting, out);
+    }
+};
