@@ -39,30 +39,45 @@ HookHandle ServiceRegistry::hook(const std::string& event, EventHookFn fn)
 {
     std::lock_guard<std::mutex> guard(mutex_);
     uintptr_t id = nextId_++;
-    hooks_.push_back({id, event, fn});
+    hooks_[event].push_back({id, event, fn});
     return reinterpret_cast<HookHandle>(id);
 }
 
 std::string ServiceRegistry::unhook(HookHandle handle)
 {
     std::lock_guard<std::mutex> guard(mutex_);
-    auto found = std::find_if(hooks_.begin(), hooks_.end(),
-                              [handle](const Hook& h) { return h.id == reinterpret_cast<uintptr_t>(handle); });
-    if (found == hooks_.end()) return std::string();
-    std::string event = found->event;
-    hooks_.erase(found);
-    return event;
+    for (auto& item : hooks_) {
+        std::vector<Hook>& hooks = item.second;
+        auto found = std::find_if(hooks.begin(), hooks.end(),
+                                  [handle](const Hook& h) { return h.id == reinterpret_cast<uintptr_t>(handle); });
+        if (found == hooks.end()) continue;
+        std::string event = found->event;
+        hooks.erase(found);
+        return event;
+    }
+    return std::string();
 }
 
 int ServiceRegistry::notify(const std::string& event, WParam wParam, LParam lParam) const
 {
-    std::vector<EventHookFn> targets;
+    // Hooks are copied out so they run without the lock; an event has few,
+    // so they fit on the stack and raising one allocates nothing.
+    constexpr size_t INLINE_HOOKS = 16;
+    EventHookFn inlineTargets[INLINE_HOOKS];
+    std::vector<EventHookFn> moreTargets;
+    size_t count = 0;
     {
         std::lock_guard<std::mutex> guard(mutex_);
-        for (const Hook& h : hooks_)
-            if (h.event == event) targets.push_back(h.fn);
+        auto found = hooks_.find(event);
+        if (found == hooks_.end()) return 0;
+        for (const Hook& h : found->second) {
+            if (count < INLINE_HOOKS) inlineTargets[count] = h.fn;
+            else moreTargets.push_back(h.fn);
+            ++count;
+        }
     }
-    for (EventHookFn fn : targets) {
+    for (size_t i = 0; i < count; ++i) {
+        EventHookFn fn = i < INLINE_HOOKS ? inlineTargets[i] : moreTargets[i - INLINE_HOOKS];
         int result = fn(wParam, lParam);
         if (result != 0) return result;
     }
@@ -72,7 +87,8 @@ int ServiceRegistry::notify(const std::string& event, WParam wParam, LParam lPar
 int ServiceRegistry::hookCount(const std::string& event) const
 {
     std::lock_guard<std::mutex> guard(mutex_);
-    return static_cast<int>(std::count_if(hooks_.begin(), hooks_.end(), [&](const Hook& h) { return h.event == event; }));
+    auto found = hooks_.find(event);
+    return found == hooks_.end() ? 0 : static_cast<int>(found->second.size());
 }
 
 std::vector<std::string> ServiceRegistry::serviceNames() const
@@ -88,4 +104,21 @@ void ServiceRegistry::clear()
     std::lock_guard<std::mutex> guard(mutex_);
     services_.clear();
     hooks_.clear();
+}
+
+std::vector<EventHookFn> ServiceRegistry::detachHooks(const std::string& event)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::vector<EventHookFn> taken;
+    auto found = hooks_.find(event);
+    if (found == hooks_.end()) return taken;
+    for (const Hook& h : found->second) taken.push_back(h.fn);
+    hooks_.erase(found);
+    return taken;
+}
+
+void ServiceRegistry::attachHooks(const std::string& event, const std::vector<EventHookFn>& hooks)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (EventHookFn fn : hooks) hooks_[event].push_back({nextId_++, event, fn});
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // What calling a service that does not exist returns.
@@ -34,6 +35,10 @@ public:
     int hookCount(const std::string& event) const;
     std::vector<std::string> serviceNames() const;
     void clear();  // every service and hook
+    // Takes an event's hooks out and puts them back, as if their plug-ins were
+    // not loaded; for measurements that compare the two.
+    std::vector<EventHookFn> detachHooks(const std::string& event);
+    void attachHooks(const std::string& event, const std::vector<EventHookFn>& hooks);
     // Calls made so far, whether or not the service existed.
     uint64_t callCount() const { return calls_.load(); }
 
@@ -45,7 +50,19 @@ private:
     };
     mutable std::mutex mutex_;
     std::map<std::string, ServiceFn> services_;
-    std::vector<Hook> hooks_;
+    // FNV-1a. A hasher of our own also keeps the standard library from
+    // comparing names one by one in small tables, so finding an event's hooks
+    // costs the same however many events are hooked.
+    struct EventNameHash {
+        size_t operator()(const std::string& name) const
+        {
+            uint64_t hash = 1469598103934665603ull;
+            for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+            return static_cast<size_t>(hash);
+        }
+    };
+    // Per event, in hooking order: raising an event looks at its own hooks only.
+    std::unordered_map<std::string, std::vector<Hook>, EventNameHash> hooks_;
     uintptr_t nextId_ = 1;
     mutable std::atomic<uint64_t> calls_{0};
 };

@@ -103,9 +103,10 @@ void storeLowBytes(void* target, uint32_t value, unsigned width)
     }
 }
 
+// A missing service answers with a code, not a text: ask first.
 const char16_t* translatedDefault(const char16_t* text)
 {
-    if (!text) return nullptr;
+    if (!text || !serviceExists(hostnames::LANG_TRANSLATE_STRING)) return text;
     auto translated = reinterpret_cast<const char16_t*>(
         callService(hostnames::LANG_TRANSLATE_STRING, TRANSLATE_WIDE, reinterpret_cast<LParam>(text)));
     return translated ? translated : text;

@@ -22,10 +22,25 @@ namespace {
 constexpr size_t KEY_SIZE = 256;
 constexpr unsigned DISPLAY_TEXT_SIZE = 256;
 
+// The first letters of the watched setting names, one bit per byte value.
+struct FirstLetters {
+    uint32_t bits[8] = {};
+    FirstLetters()
+    {
+        for (const TrackedType& type : trackedTypes)
+            if (type.setting) set(static_cast<unsigned char>(type.setting[0]));
+    }
+    void set(unsigned char c) { bits[c >> 5] |= 1u << (c & 31); }
+    bool has(unsigned char c) const { return (bits[c >> 5] >> (c & 31)) & 1u; }
+};
+
 // Every watched setting name, so that the host's other writes are turned
-// away before anything is asked of the host.
+// away before anything is asked of the host. The handler runs for every
+// write the host makes: most are turned away by their first letter.
 bool isWatchedSettingName(const char* setting)
 {
+    static const FirstLetters firstLetters;
+    if (!firstLetters.has(static_cast<unsigned char>(setting[0]))) return false;
     for (const TrackedType& type : trackedTypes)
         if (type.setting && std::strcmp(type.setting, setting) == 0) return true;
     return false;

@@ -14,6 +14,11 @@
 // instead of walking all of them; the list stays the one place that decides
 // order, the index only shortcuts searches, and both change together under
 // the lock.
+//
+// A queue that cannot get its list, memory manager, event or thread is inert:
+// isRunning() is false and every operation does nothing. An add that queues
+// nothing (inert queue, or no memory for the record) leaves `param` with the
+// caller, who checks isRunning() and keeps ownership.
 #include "tracking/delayed_call_queue.h"
 
 #include "plugin/host.h"
@@ -91,7 +96,9 @@ struct DelayedCallQueueShared {
         if (found == byContact.end()) return;
         std::vector<QueuedCall*>& own = found->second;
         auto at = std::lower_bound(own.begin(), own.end(), call, callBefore);
-        if (at != own.end() && *at == call) own.erase(at);
+        // Due ticks more than 2^31 ms apart have no order; find it anyway.
+        if (at == own.end() || *at != call) at = std::find(own.begin(), own.end(), call);
+        if (at != own.end()) own.erase(at);
         if (own.empty()) byContact.erase(found);
     }
 
@@ -142,6 +149,7 @@ struct DelayedCallQueueShared {
             own.erase(own.begin() + static_cast<std::ptrdiff_t>(i));
             mmi.free(call);
         }
+        if (own.empty()) byContact.erase(found);
     }
 };
 

@@ -56,17 +56,23 @@ TEST_F(DllLifecycle, StartsAndShutsDownInTheHostsOrder)
     host.modulesLoaded();
     EXPECT_EQ(fieldsOf("resident", "key"),
               (std::vector<std::string>{"Kestrine/CreationTickCount", "Kestrine/ICQ_OnOfflineTickCount",
-                                        "Kestrine/ICQ_LastStatus", "Kestrine/JABBER_OnOfflineTickCount",
-                                        "Kestrine/JABBER_LastStatus"}));
+                                        "Kestrine/ICQ_LastStatus", "Kestrine/ICQ_Status_Current",
+                                        "Kestrine/JABBER_OnOfflineTickCount", "Kestrine/JABBER_LastStatus",
+                                        "Kestrine/JABBER_Status_Current"}));
     EXPECT_EQ(fieldsOf("dbeditor-register", "module"), std::vector<std::string>{"Kestrine"});
     const TranscriptEntry* updater = firstOf("updater-register");
     ASSERT_NE(updater, nullptr);
     EXPECT_EQ(*updater->field("size"), "52");
     EXPECT_EQ(*updater->field("version"), "0.0.1.5");
 
+    EXPECT_EQ(fieldsOf("thread-started", "").size(), 0u);
+    EXPECT_EQ(host.transcript.entriesOfKind("thread-started").size(), 1u) << "the queue's worker";
+
     host.shutdown();
-    EXPECT_EQ(fieldsOf("unhook", "event"), hookedEventOrder());
-    for (const std::string& event : hookedEventOrder()) EXPECT_EQ(host.services.hookCount(event), 0) << event;
+    std::vector<std::string> unhooked = {"Opt/Initialise"};
+    unhooked.insert(unhooked.end(), hookedEventOrder().begin(), hookedEventOrder().end());
+    EXPECT_EQ(fieldsOf("unhook", "event"), unhooked);
+    for (const std::string& event : unhooked) EXPECT_EQ(host.services.hookCount(event), 0) << event;
     EXPECT_EQ(fieldsOf("unloaded", "result"), std::vector<std::string>{"0"});
 }
 
@@ -78,7 +84,8 @@ TEST_F(DllLifecycle, LoadsWithEveryCompanionAndOptionalServiceMissing)
     host.services.notify("Miranda/System/ModulesLoaded", 0, 0);
     host.services.notify("Miranda/System/PShutdown", 0, 0);
     EXPECT_EQ(fieldsOf("loaded", "result"), std::vector<std::string>{"0"});
-    EXPECT_EQ(fieldsOf("unhook", "event").size(), hookedEventOrder().size());
+    EXPECT_EQ(fieldsOf("unhook", "event").size(), hookedEventOrder().size() + 1) << "and the options dialog";
+    host.joinThreads();
 }
 
 }  // namespace

@@ -124,15 +124,23 @@ TEST_F(Lifecycle, TrackingStartsOnlyAtTheEndOfModulesLoaded)
 
 TEST_F(Lifecycle, HooksSixEventsAndUnhooksThemInTheSameOrder)
 {
-    start();
+    load();
     EXPECT_EQ(fieldsOf("hook", "event"), hookedEventOrder());
-    for (const std::string& event : hookedEventOrder()) EXPECT_EQ(host.services.hookCount(event), 1) << event;
+    host.modulesLoaded();
+    std::vector<std::string> withOptions = hookedEventOrder();
+    withOptions.push_back("Opt/Initialise");
+    EXPECT_EQ(fieldsOf("hook", "event"), withOptions) << "the options dialog is hooked once the options are loaded";
+    for (const std::string& event : withOptions) EXPECT_EQ(host.services.hookCount(event), 1) << event;
     host.shutdown();
-    EXPECT_EQ(fieldsOf("unhook", "event"), hookedEventOrder());
-    for (const std::string& event : hookedEventOrder()) EXPECT_EQ(host.services.hookCount(event), 0) << event;
+    std::vector<std::string> unhooked = {"Opt/Initialise"};
+    unhooked.insert(unhooked.end(), hookedEventOrder().begin(), hookedEventOrder().end());
+    EXPECT_EQ(fieldsOf("unhook", "event"), unhooked);
+    for (const std::string& event : withOptions) EXPECT_EQ(host.services.hookCount(event), 0) << event;
     for (HookHandle hook : plugin.hookHandles) EXPECT_EQ(hook, nullptr);
 }
 
+// Per protocol: its two tick and status keys, then the Status copy, the one
+// type whose copy is resident; no other stored copy is.
 TEST_F(Lifecycle, ResidentKeysForEveryNamedProtocolKnownAtStartUp)
 {
     for (const char* name : {"ICQ", "", "JABBER", "MSN"}) addProtocol(name);
@@ -143,10 +151,12 @@ TEST_F(Lifecycle, ResidentKeysForEveryNamedProtocolKnownAtStartUp)
     start();
     EXPECT_EQ(fieldsOf("resident", "key"),
               (std::vector<std::string>{"Kestrine/CreationTickCount", "Kestrine/ICQ_OnOfflineTickCount",
-                                        "Kestrine/ICQ_LastStatus", "Kestrine/JABBER_OnOfflineTickCount",
-                                        "Kestrine/JABBER_LastStatus", "Kestrine/MSN_OnOfflineTickCount",
-                                        "Kestrine/MSN_LastStatus", "Kestrine/Filter_OnOfflineTickCount",
-                                        "Kestrine/Filter_LastStatus"}));
+                                        "Kestrine/ICQ_LastStatus", "Kestrine/ICQ_Status_Current",
+                                        "Kestrine/JABBER_OnOfflineTickCount", "Kestrine/JABBER_LastStatus",
+                                        "Kestrine/JABBER_Status_Current", "Kestrine/MSN_OnOfflineTickCount",
+                                        "Kestrine/MSN_LastStatus", "Kestrine/MSN_Status_Current",
+                                        "Kestrine/Filter_OnOfflineTickCount", "Kestrine/Filter_LastStatus",
+                                        "Kestrine/Filter_Status_Current"}));
 
     addProtocol("LATE");
     EXPECT_FALSE(host.database.isResident("Kestrine/LATE_LastStatus")) << "known only at the next start";
@@ -196,7 +206,8 @@ TEST_F(Lifecycle, AHostWithoutAnyServiceCannotMakeLoadFail)
     EXPECT_EQ(mmi.alloc, nullptr) << "an interface the host lacks stays empty";
     host.services.notify("Miranda/System/ModulesLoaded", 0, 0);
     host.services.notify("Miranda/System/PShutdown", 0, 0);
-    EXPECT_EQ(fieldsOf("unhook", "event").size(), 6u);
+    EXPECT_EQ(fieldsOf("unhook", "event").size(), 7u) << "the six events and the options dialog";
+    EXPECT_EQ(plugin.trackingStarted.load(), 0) << "without the host's thread service no queue runs";
 }
 
 TEST_F(Lifecycle, FetchesTheHostInterfacesAtLoad)

@@ -393,6 +393,29 @@ TEST_F(MirOptions, ProfileFolderIsFetchedOnceWhenFirstAskedFromTwoThreads)
     EXPECT_EQ(profilePathCalls.load(), 1);
 }
 
+// A host offering no services at all leaves every row at its default, as it is.
+TEST_F(MirOptions, AHostWithoutServicesGivesEveryRowItsDefault)
+{
+    host.services.clear();
+    uint32_t check = 0, spin = 0, colour = 0;
+    std::u16string text(64, u'#'), path(64, u'#');
+    const OptionsControl table[] = {
+        {&check, OPT_CHECK, 1000, "Check", 1, 0, 0, 0},
+        {&spin, OPT_SPIN, 1001, "Spin", 15, 1002, 0, 99},
+        {&colour, OPT_COLOUR, 1003, "Colour", 0x00ABCDEF, 0, 0, 0},
+        {&text[0], OPT_TEXT, 1004, "Text", reinterpret_cast<intptr_t>(u"English"), 0, 0, 64},
+        {&path[0], OPT_PATH, 1005, "Path", reinterpret_cast<intptr_t>(u"Log\\kestrine.log"), 0, 0, 64},
+    };
+
+    LoadOptionsTable(table, 5, MODULE);
+
+    EXPECT_EQ(check, 1u);
+    EXPECT_EQ(spin, 15u);
+    EXPECT_EQ(colour, 0x00ABCDEFu);
+    EXPECT_EQ(std::u16string(text.c_str()), u"English");
+    EXPECT_EQ(std::u16string(path.c_str()), u"Log\\kestrine.log");
+}
+
 // Without a usable folder, paths stay as they are rather than becoming wrong.
 TEST_F(MirOptions, WithoutAProfileFolderPathsStayAsTheyAre)
 {

@@ -1,0 +1,216 @@
+// Costs of the setting-changed path and of the delayed call queue, measured
+// in the simulated host on its virtual clock. Each figure is printed with the
+// ratio it is held to; the figures are reports, not pass/fail tests.
+#include "host/host_clock.h"
+#include "host/sim_host.h"
+#include "plugin/host_api.h"
+
+#include <benchmark/benchmark.h>
+
+#include "host/memory.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+PluginInfo* HOSTAPI MirandaPluginInfo(uint32_t);
+PluginInfo* HOSTAPI MirandaPluginInfoEx(uint32_t);
+const Uuid* HOSTAPI MirandaPluginInterfaces();
+int HOSTAPI Load(PluginLink*);
+int HOSTAPI Unload();
+}
+
+namespace {
+
+SimHost& host() { return SimHost::instance(); }
+
+// A host with one online protocol carrying every type and `contacts` contacts.
+std::vector<ContactHandle> freshHost(int contacts, bool withPlugin)
+{
+    host().shutdown();
+    host().joinThreads();
+    host().reset();
+    CompanionSet companions;
+    companions.historyEvents = true;
+    host().setCompanions(companions);
+    SimProtocol protocol;
+    protocol.name = "ICQ";
+    protocol.status = STATUS_ONLINE;
+    protocol.caps[1] = 0x80;
+    protocol.services = {"/GetCaps", "/GetStatus", "/GetName", "/SetListeningTo", "/GetXStatus"};
+    host().addProtocol(protocol);
+    std::vector<ContactHandle> handles;
+    for (int i = 0; i < contacts; ++i)
+        handles.push_back(host().database.addContact({"c" + std::to_string(i), "ICQ"}, false));
+    if (withPlugin) {
+        PluginExports exports{MirandaPluginInfo, MirandaPluginInfoEx, MirandaPluginInterfaces, Load, Unload};
+        host().load(exports);
+        host().modulesLoaded();
+    }
+    return handles;
+}
+
+void stopHost()
+{
+    host().shutdown();
+    host().joinThreads();
+}
+
+int HOSTAPI otherListener(WParam, LParam) { return 0; }
+
+// 1. A write no type watches, with and without the plug-in. One host serves
+// both: rounds with the plug-in's handler on the event alternate with rounds
+// where it is taken off, so the database, the heap and the processor's state
+// are the same for both, and the median of the per-round ratios is reported.
+// A real host always has other listeners on this event (its contact list, to
+// begin with); one that does nothing stays on in both kinds of round.
+double unwatchedWriteRatio()
+{
+    const char* event = "DB/Contact/SettingChanged";
+    std::vector<ContactHandle> contacts = freshHost(100, true);
+    std::vector<EventHookFn> pluginHooks = host().services.detachHooks(event);
+    host().services.hook(event, otherListener);
+    StoredValue value = StoredValue::dword(7);
+    auto timeRound = [&] {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 20000; ++i) host().database.write(contacts[i % contacts.size()], "ICQ", "IdleTS", value);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    timeRound();  // warm up
+    std::vector<double> ratios;
+    for (int round = 0; round < 41; ++round) {
+        double without = timeRound();
+        host().services.attachHooks(event, pluginHooks);
+        double with = timeRound();
+        host().services.detachHooks(event);
+        host().services.hook(event, otherListener);
+        ratios.push_back(with / without);
+    }
+    host().services.attachHooks(event, pluginHooks);
+    stopHost();
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
+// 2. A watched write whose contact has a call queued among `queued` others:
+// the handler must find and replace it.
+void BM_WatchedWriteSearchingQueue(benchmark::State& state)
+{
+    int queued = static_cast<int>(state.range(0));
+    std::vector<ContactHandle> contacts = freshHost(queued, true);
+    for (ContactHandle c : contacts) host().database.write(c, "ICQ", "Nick", StoredValue::wideText(u"first"));
+    size_t i = 0;
+    StoredValue value = StoredValue::wideText(u"again");
+    for (auto _ : state) host().database.write(contacts[i++ % contacts.size()], "ICQ", "Nick", value);
+    state.counters["queued"] = queued;
+    stopHost();
+}
+
+// 3. A connect storm: every contact writes its seven watched settings, then
+// time passes until every examination ran. Reported per contact.
+void BM_ConnectStorm(benchmark::State& state)
+{
+    int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<ContactHandle> contacts = freshHost(n, true);
+        state.ResumeTiming();
+        for (ContactHandle c : contacts) {
+            host().database.write(c, "ICQ", "MirVer", StoredValue::wideText(u"Miranda IM 0.9"));
+            host().database.write(c, "ICQ", "ListeningTo", StoredValue::wideText(u"a song"));
+            host().database.write(c, "ICQ", "Nick", StoredValue::wideText(u"nick"));
+            host().database.write(c, "ICQ", "Status", StoredValue::word(STATUS_ONLINE));
+            host().database.write(c, "CList", "StatusMsg", StoredValue::wideText(u"hello"));
+            host().database.write(c, "ICQ", "XStatusName", StoredValue::wideText(u"Coffee"));
+            host().database.write(c, "ICQ", "XStatusMsg", StoredValue::wideText(u"espresso"));
+        }
+        hostclock::advance(60000);
+        state.PauseTiming();
+        stopHost();
+        state.ResumeTiming();
+    }
+    state.counters["contacts"] = n;
+}
+
+// Keeps each run's time per iteration, so the ratios can be printed at the end.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> nanoseconds;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            double perIteration = run.GetAdjustedRealTime();
+            double toNs = run.time_unit == benchmark::kMillisecond   ? 1e6
+                          : run.time_unit == benchmark::kMicrosecond ? 1e3
+                                                                     : 1.0;
+            std::string name = run.benchmark_name();
+            size_t repeats = name.find("/repeats:");
+            if (repeats != std::string::npos) name.erase(repeats);
+            nanoseconds[name] = perIteration * toNs;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+// 4. Processor time of the whole process over one idle second, with the
+// worker started on the real clock and nothing queued.
+double idleProcessorMilliseconds()
+{
+    host().reset();
+    hostclock::stop();  // real time from here on
+    PluginExports exports{MirandaPluginInfo, MirandaPluginInfoEx, MirandaPluginInterfaces, Load, Unload};
+    host().load(exports);
+    host().modulesLoaded();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::clock_t before = std::clock();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::clock_t after = std::clock();
+    host().shutdown();
+    host().joinThreads();
+    return 1000.0 * static_cast<double>(after - before) / CLOCKS_PER_SEC;
+}
+
+void printFigure(const char* what, double value, const char* comparison, double limit)
+{
+    if (value < 0) {
+        std::printf("%-62s not measured (filtered out)\n", what);
+        return;
+    }
+    bool within = value <= limit;
+    std::printf("%-62s %8.3f  (held to %s %.2f)  %s\n", what, value, comparison, limit, within ? "ok" : "OVER");
+}
+
+}  // namespace
+
+BENCHMARK(BM_WatchedWriteSearchingQueue)->Arg(200)->Arg(20000)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ConnectStorm)->Arg(1000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& ns = reporter.nanoseconds;
+    auto ratio = [&](const std::string& a, const std::string& b) {
+        return ns.count(a) && ns.count(b) && ns[b] > 0 ? ns[a] / ns[b] : -1.0;
+    };
+    std::printf("\n");
+    printFigure("1. unwatched write, plug-in loaded / not loaded", unwatchedWriteRatio(), "<=", 1.05);
+    printFigure("2. watched write searching the queue, 20000 / 200 queued", ratio("BM_WatchedWriteSearchingQueue/20000", "BM_WatchedWriteSearchingQueue/200"), "<=", 3.0);
+    double storm1000 = ns.count("BM_ConnectStorm/1000/iterations:1") ? ns["BM_ConnectStorm/1000/iterations:1"] / 1000 : -1;
+    double storm20000 = ns.count("BM_ConnectStorm/20000/iterations:1") ? ns["BM_ConnectStorm/20000/iterations:1"] / 20000 : -1;
+    printFigure("3. connect storm per contact, N=20000 / N=1000", storm1000 > 0 ? storm20000 / storm1000 : -1, "<=", 2.0);
+    if (storm1000 > 0 && storm20000 > 0)
+        std::printf("   (per contact: %.1f us at N=1000, %.1f us at N=20000)\n", storm1000 / 1000, storm20000 / 1000);
+    printFigure("4. processor time over an idle second, ms", idleProcessorMilliseconds(), "<=", 1.0);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,637 @@
+// The delayed call queue against the simulated host: due order and exact run
+// times on the virtual clock (also across the tick counter's wrap), removal,
+// the per-contact search against a plain walk, teardown and its bound, the
+// inert queue when setup fails, and a stress run for the sanitizers.
+//
+// The Windows build runs on real time: there the tests keep their order and
+// teardown checks and leave exact times to the native build.
+#include "tracking/delayed_call_queue.h"
+
+#include "plugin/host.h"
+#include "plugin/host_names.h"
+#include "support/host_fixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <random>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+ContactHandle contactNo(int n) { return reinterpret_cast<ContactHandle>(static_cast<uintptr_t>(n)); }
+void* paramNo(int n) { return reinterpret_cast<void*>(static_cast<uintptr_t>(n)); }
+int numberOf(const void* p) { return static_cast<int>(reinterpret_cast<uintptr_t>(p)); }
+
+// One handler call: when (ms after the queue started), for whom, with what.
+struct CallRun {
+    uint32_t offset;
+    int contact;
+    int param;
+    bool operator==(const CallRun& other) const
+    {
+        return offset == other.offset && contact == other.contact && param == other.param;
+    }
+};
+
+void PrintTo(const CallRun& run, std::ostream* out)
+{
+    *out << "{+" << run.offset << "ms contact " << run.contact << " param " << run.param << "}";
+}
+
+// A queued call as seen through itemAt, without its time.
+struct Entry {
+    int contact;
+    int param;
+    bool operator==(const Entry& other) const { return contact == other.contact && param == other.param; }
+};
+
+void PrintTo(const Entry& entry, std::ostream* out) { *out << "{" << entry.contact << "," << entry.param << "}"; }
+
+// The handler is a plain function, so what it sees is reported here.
+class RunLog {
+public:
+    void add(const CallRun& run)
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        runs_.push_back(run);
+        grew_.notify_all();
+    }
+
+    std::vector<CallRun> runs(bool withTimes) const
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        std::vector<CallRun> out = runs_;
+        if (!withTimes)
+            for (CallRun& run : out) run.offset = 0;
+        return out;
+    }
+
+    void clear()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        runs_.clear();
+    }
+
+    // Real time only: a bound so that a lost call fails the test, not the run.
+    void waitFor(size_t count)
+    {
+        std::unique_lock<std::mutex> guard(mutex_);
+        grew_.wait_for(guard, std::chrono::seconds(20), [&] { return runs_.size() >= count; });
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable grew_;
+    std::vector<CallRun> runs_;
+};
+
+RunLog* activeLog = nullptr;
+std::atomic<uint32_t> activeStart{0};
+
+void recordRun(ContactHandle contact, void* param)
+{
+    activeLog->add({platformTickCount() - activeStart.load(), numberOf(contact), numberOf(param)});
+}
+
+// A handler that stays inside until the test opens the gate.
+struct Gate {
+    AutoResetEvent entered;
+    AutoResetEvent open;
+    std::atomic<bool> finished{false};
+};
+Gate* activeGate = nullptr;
+
+void gatedRun(ContactHandle contact, void* param)
+{
+    recordRun(contact, param);
+    activeGate->entered.signal();
+    activeGate->open.wait(WAIT_FOREVER_MS);
+    activeGate->finished.store(true);
+}
+
+// Long enough that nothing runs on real time while the test looks.
+uint32_t later(uint32_t ms) { return hostclock::isVirtual() ? ms : 600000 + ms; }
+
+bool anyCall(const QueuedCall*, void*) { return true; }
+bool paramIs(const QueuedCall* call, void* param) { return call->param == param; }
+
+class DelayedCallQueueTest : public HostFixture {
+protected:
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        startHost(0);
+        activeLog = &log;
+    }
+
+    void TearDown() override
+    {
+        queue.reset();
+        host.joinThreads();
+        EXPECT_EQ(simmemory::liveBlocks(), baselineBlocks) << "every queued call's record was freed";
+        activeLog = nullptr;
+        activeGate = nullptr;
+        HostFixture::TearDown();
+    }
+
+    void startHost(uint32_t startTick)
+    {
+        host.reset(startTick);
+        bindHost(host.link());
+        baselineBlocks = simmemory::liveBlocks();
+    }
+
+    void startQueue(QueuedCallHandler handler = recordRun)
+    {
+        activeStart.store(platformTickCount());
+        queue = std::make_unique<DelayedCallQueue>(handler);
+        ASSERT_TRUE(queue->isRunning());
+    }
+
+    // `ms` pass exactly on the virtual clock; on real time, until `expected` calls ran.
+    void letRun(uint32_t ms, size_t expected)
+    {
+        if (hostclock::isVirtual()) hostclock::advance(ms);
+        else log.waitFor(expected);
+    }
+
+    std::vector<Entry> queued()
+    {
+        std::vector<Entry> out;
+        queue->lock();
+        for (int i = 0; i < queue->count(); ++i) {
+            const QueuedCall* call = queue->itemAt(i);
+            out.push_back({numberOf(call->contact), numberOf(call->param)});
+        }
+        queue->unlock();
+        return out;
+    }
+
+    RunLog log;
+    std::unique_ptr<DelayedCallQueue> queue;
+    size_t baselineBlocks = 0;
+};
+
+struct Add {
+    uint32_t delay;
+    int contact;
+    int param;
+};
+
+TEST_F(DelayedCallQueueTest, RunsCallsEarliestFirstAtTheirDueTimes)
+{
+    struct Case {
+        const char* name;
+        std::vector<Add> adds;
+        std::vector<CallRun> runs;
+    };
+    const Case cases[] = {
+        {"earliest first", {{300, 1, 1}, {100, 2, 2}, {200, 3, 3}}, {{100, 2, 2}, {200, 3, 3}, {300, 1, 1}}},
+        {"equal due ticks keep adding order",
+         {{200, 1, 1}, {200, 2, 2}, {200, 1, 3}, {100, 3, 4}},
+         {{100, 3, 4}, {200, 1, 1}, {200, 2, 2}, {200, 1, 3}}},
+        {"same contact and param twice both run", {{100, 1, 7}, {100, 1, 7}}, {{100, 1, 7}, {100, 1, 7}}},
+        {"delay 0 before later ones", {{200, 1, 1}, {0, 2, 2}}, {{0, 2, 2}, {200, 1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startQueue();
+        for (const Add& add : c.adds) queue->add(add.delay, contactNo(add.contact), paramNo(add.param));
+        letRun(300, c.runs.size());
+        std::vector<CallRun> expected = c.runs;
+        if (!hostclock::isVirtual())
+            for (CallRun& run : expected) run.offset = 0;
+        EXPECT_EQ(log.runs(hostclock::isVirtual()), expected);
+        // A call that ran is gone for the searches too.
+        std::set<int> contacts;
+        for (const Add& add : c.adds) contacts.insert(add.contact);
+        for (int contact : contacts) {
+            queue->lock();
+            EXPECT_EQ(queue->findLast(contactNo(contact), anyCall, nullptr), -1) << "contact " << contact;
+            queue->unlock();
+            queue->addUnlessQueued(later(1000), contactNo(contact), paramNo(99));
+        }
+        EXPECT_EQ(queue->count(), static_cast<int>(contacts.size()));
+        queue.reset();
+        log.clear();
+    }
+}
+
+TEST_F(DelayedCallQueueTest, DelayZeroRunsAtTheWorkersNextTurn)
+{
+    startQueue();
+    queue->add(0, contactNo(1), paramNo(1));
+    if (hostclock::isVirtual()) hostclock::settle();  // no time passes
+    else log.waitFor(1);
+    EXPECT_EQ(log.runs(hostclock::isVirtual()), (std::vector<CallRun>{{0, 1, 1}}));
+    EXPECT_EQ(queueStopState(*queue), QUEUE_RUNNING);
+}
+
+#if !defined(_WIN32)
+
+TEST_F(DelayedCallQueueTest, CallAddedDuringAWaitRunsAtItsOwnTime)
+{
+    startQueue();
+    queue->add(1000, contactNo(1), paramNo(1));
+    hostclock::advance(100);
+    queue->add(200, contactNo(2), paramNo(2));  // cuts the wait for the head short
+    hostclock::advance(100);
+    queue->add(50, contactNo(3), paramNo(3));
+    hostclock::advance(1000);
+    EXPECT_EQ(log.runs(true), (std::vector<CallRun>{{250, 3, 3}, {300, 2, 2}, {1000, 1, 1}}));
+}
+
+TEST_F(DelayedCallQueueTest, DueTicksAcrossTheTickWrapRunInOrderAndOnTime)
+{
+    const uint32_t start = 0xFFFFFFFFu - 500;
+    startHost(start);
+    startQueue();
+    // Due ticks on both sides of the wrap; 501 lands exactly on tick 0.
+    queue->add(800, contactNo(1), paramNo(1));
+    queue->add(200, contactNo(2), paramNo(2));
+    queue->add(501, contactNo(3), paramNo(3));
+    queue->add(500, contactNo(4), paramNo(4));
+    queue->add(600, contactNo(5), paramNo(5));
+    hostclock::advance(550);  // the counter has wrapped
+    queue->add(100, contactNo(6), paramNo(6));
+    hostclock::advance(1000);
+    EXPECT_EQ(log.runs(true),
+              (std::vector<CallRun>{{200, 2, 2}, {500, 4, 4}, {501, 3, 3}, {600, 5, 5}, {650, 6, 6}, {800, 1, 1}}));
+}
+
+#endif
+
+TEST_F(DelayedCallQueueTest, AddUnlessQueuedLooksForAnyCallOfTheContact)
+{
+    struct Case {
+        const char* name;
+        int contact;
+        int param;
+        std::vector<Entry> after;
+    };
+    // Queued before each case: contact 1 with param 1 and contact 2 with param 2.
+    const Case cases[] = {
+        {"same contact, other param: nothing added", 1, 9, {{1, 1}, {2, 2}}},
+        {"same contact and param: nothing added", 2, 2, {{1, 1}, {2, 2}}},
+        {"contact without a call: added", 3, 1, {{1, 1}, {2, 2}, {3, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startQueue();
+        queue->add(later(100), contactNo(1), paramNo(1));
+        queue->add(later(200), contactNo(2), paramNo(2));
+        queue->addUnlessQueued(later(300), contactNo(c.contact), paramNo(c.param));
+        EXPECT_EQ(queued(), c.after);
+        queue.reset();
+    }
+}
+
+TEST_F(DelayedCallQueueTest, RemovalsTakeOutExactlyTheirCallsAndKeepTheOthersInOrder)
+{
+    struct Case {
+        const char* name;
+        void (*edit)(DelayedCallQueue& queue);
+        std::vector<Entry> after;  // in due order
+    };
+    // Queued before each case, in due order: {1,1} {2,1} {1,2} {3,1} {1,3} {2,2}.
+    const Case cases[] = {
+        {"remove takes all three calls of a contact",
+         [](DelayedCallQueue& q) { q.remove(contactNo(1)); },
+         {{2, 1}, {3, 1}, {2, 2}}},
+        {"remove of a contact without calls",
+         [](DelayedCallQueue& q) { q.remove(contactNo(9)); },
+         {{1, 1}, {2, 1}, {1, 2}, {3, 1}, {1, 3}, {2, 2}}},
+        {"removeExact takes only that contact's param",
+         [](DelayedCallQueue& q) { q.removeExact(contactNo(1), paramNo(2)); },
+         {{1, 1}, {2, 1}, {3, 1}, {1, 3}, {2, 2}}},
+        {"removeExact with another contact's param takes nothing",
+         [](DelayedCallQueue& q) { q.removeExact(contactNo(3), paramNo(2)); },
+         {{1, 1}, {2, 1}, {1, 2}, {3, 1}, {1, 3}, {2, 2}}},
+        {"replace leaves the one new call of the contact",
+         [](DelayedCallQueue& q) { q.replace(later(250), contactNo(1), paramNo(4)); },
+         {{2, 1}, {1, 4}, {3, 1}, {2, 2}}},
+        {"replaceExact moves one param and keeps the others",
+         [](DelayedCallQueue& q) { q.replaceExact(later(700), contactNo(1), paramNo(1)); },
+         {{2, 1}, {1, 2}, {3, 1}, {1, 3}, {2, 2}, {1, 1}}},
+        {"removeAt frees one call",
+         [](DelayedCallQueue& q) { q.lock(); q.removeAt(2); q.unlock(); },
+         {{1, 1}, {2, 1}, {3, 1}, {1, 3}, {2, 2}}},
+        {"removeAt out of range does nothing",
+         [](DelayedCallQueue& q) { q.lock(); q.removeAt(6); q.removeAt(-1); q.unlock(); },
+         {{1, 1}, {2, 1}, {1, 2}, {3, 1}, {1, 3}, {2, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startQueue();
+        const Add setup[] = {{later(500), 1, 3}, {later(100), 1, 1}, {later(200), 2, 1},
+                             {later(300), 1, 2}, {later(400), 3, 1}, {later(600), 2, 2}};
+        for (const Add& add : setup) queue->add(add.delay, contactNo(add.contact), paramNo(add.param));
+        c.edit(*queue);
+        EXPECT_EQ(queued(), c.after);
+        if (hostclock::isVirtual()) {
+            // The worker runs what is left, and only that, in the same order.
+            hostclock::advance(1000);
+            std::vector<Entry> ran;
+            for (const CallRun& run : log.runs(false)) ran.push_back({run.contact, run.param});
+            EXPECT_EQ(ran, c.after);
+        }
+        queue.reset();
+        log.clear();
+    }
+}
+
+struct HeldLock {
+    explicit HeldLock(DelayedCallQueue& queue) : queue(queue) { queue.lock(); }
+    ~HeldLock() { queue.unlock(); }
+    DelayedCallQueue& queue;
+};
+
+// Queue contents, for comparing with a model of what was added and removed.
+struct ModelCall {
+    uint32_t dueTick;  // virtual clock only
+    int contact;
+    int param;
+};
+
+TEST_F(DelayedCallQueueTest, FindLastAgreesWithAWalkFromTheLastIndex)
+{
+    const bool exact = hostclock::isVirtual();
+    // Due ticks straddle the counter's wrap on the virtual clock.
+    if (exact) startHost(0xFFFFFFFFu - 300);
+    startQueue();
+    const uint32_t now = platformTickCount();
+
+    std::vector<ModelCall> model;  // in due order
+    auto modelAdd = [&](uint32_t delay, int contact, int param) {
+        ModelCall call = {now + delay, contact, param};
+        auto at = model.begin();
+        while (at != model.end() && static_cast<int32_t>(at->dueTick - call.dueTick) <= 0) ++at;
+        model.insert(at, call);
+    };
+    auto modelRemove = [&](int contact, bool exactParam, int param) {
+        for (size_t i = model.size(); i-- > 0;)
+            if (model[i].contact == contact && (!exactParam || model[i].param == param)) model.erase(model.begin() + i);
+    };
+    auto linearFindLast = [&](ContactHandle contact, bool (*matches)(const QueuedCall*, void*), void* context) {
+        for (int i = queue->count() - 1; i >= 0; --i)
+            if (queue->itemAt(i)->contact == contact && matches(queue->itemAt(i), context)) return i;
+        return -1;
+    };
+
+    std::mt19937 rng(20260105);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+    for (int step = 0; step < 3000; ++step) {
+        const int contact = 1 + pick(6);
+        const int param = 1 + pick(4);
+        // Few distinct delays, so equal due ticks are common.
+        const uint32_t delay = 1 + 37 * static_cast<uint32_t>(pick(16));
+        const uint32_t wait = later(delay);
+        int op = pick(10);
+        HeldLock held(*queue);  // released on a failed ASSERT too, so the worker can end
+        switch (op) {
+        case 0: case 1: case 2:
+            queue->add(wait, contactNo(contact), paramNo(param));
+            modelAdd(delay, contact, param);
+            break;
+        case 3: {
+            bool has = false;
+            for (const ModelCall& call : model) has = has || call.contact == contact;
+            queue->addUnlessQueued(wait, contactNo(contact), paramNo(param));
+            if (!has) modelAdd(delay, contact, param);
+            break;
+        }
+        case 4:
+            queue->remove(contactNo(contact));
+            modelRemove(contact, false, 0);
+            break;
+        case 5:
+            queue->removeExact(contactNo(contact), paramNo(param));
+            modelRemove(contact, true, param);
+            break;
+        case 6:
+            queue->replace(wait, contactNo(contact), paramNo(param));
+            modelRemove(contact, false, 0);
+            modelAdd(delay, contact, param);
+            break;
+        case 7:
+            queue->replaceExact(wait, contactNo(contact), paramNo(param));
+            modelRemove(contact, true, param);
+            modelAdd(delay, contact, param);
+            break;
+        case 8:
+            if (!model.empty()) {
+                int index = pick(static_cast<int>(model.size()));
+                queue->removeAt(index);
+                model.erase(model.begin() + index);
+            }
+            break;
+        default: {
+            // Change detection's step: drop the contact's latest call with this param, add anew.
+            int index = queue->findLast(contactNo(contact), paramIs, paramNo(param));
+            if (index >= 0) {
+                queue->removeAt(index);
+                model.erase(model.begin() + index);
+            }
+            queue->add(wait, contactNo(contact), paramNo(param));
+            modelAdd(delay, contact, param);
+            break;
+        }
+        }
+
+        ASSERT_EQ(queue->count(), static_cast<int>(model.size())) << "step " << step;
+        for (int i = 0; i + 1 < queue->count(); ++i) {
+            const QueuedCall* a = queue->itemAt(i);
+            const QueuedCall* b = queue->itemAt(i + 1);
+            int32_t diff = static_cast<int32_t>(a->dueTick - b->dueTick);
+            ASSERT_TRUE(diff < 0 || (diff == 0 && a->sequence < b->sequence))
+                << "due order at " << i << ", step " << step;
+        }
+        for (int i = 0; exact && i < queue->count(); ++i) {
+            const QueuedCall* call = queue->itemAt(i);
+            ASSERT_EQ(call->dueTick, model[i].dueTick) << "index " << i << ", step " << step;
+            ASSERT_EQ(numberOf(call->contact), model[i].contact) << "index " << i << ", step " << step;
+            ASSERT_EQ(numberOf(call->param), model[i].param) << "index " << i << ", step " << step;
+        }
+        for (int c = 1; c <= 7; ++c) {  // contact 7 never has a call
+            ASSERT_EQ(queue->findLast(contactNo(c), anyCall, nullptr), linearFindLast(contactNo(c), anyCall, nullptr))
+                << "contact " << c << ", step " << step;
+            for (int p = 1; p <= 5; ++p)  // param 5 is never added
+                ASSERT_EQ(queue->findLast(contactNo(c), paramIs, paramNo(p)),
+                          linearFindLast(contactNo(c), paramIs, paramNo(p)))
+                    << "contact " << c << " param " << p << ", step " << step;
+        }
+    }
+    EXPECT_TRUE(log.runs(false).empty()) << "nothing was due while the table ran";
+}
+
+TEST_F(DelayedCallQueueTest, TeardownWhileIdleDropsQueuedCallsWithoutWaitingOutItsBound)
+{
+    struct Case {
+        const char* name;
+        std::vector<Add> adds;
+    };
+    const Case cases[] = {
+        {"nothing queued", {}},
+        {"calls queued for later", {{later(5000), 1, 1}, {later(60000), 2, 2}, {later(5000), 1, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startQueue();
+        for (const Add& add : c.adds) queue->add(add.delay, contactNo(add.contact), paramNo(add.param));
+        hostclock::settle();
+        EXPECT_EQ(queueStopState(*queue), QUEUE_RUNNING);
+        const uint64_t before = hostclock::elapsedMs();
+        queue.reset();
+        // The woken worker ends at once: at most the one sleep before it did, not 49.
+        if (hostclock::isVirtual()) {
+            EXPECT_LE(hostclock::elapsedMs() - before, 10u);
+        }
+        host.joinThreads();  // the worker has ended
+        if (hostclock::isVirtual()) hostclock::advance(60000);
+        EXPECT_TRUE(log.runs(false).empty()) << "dropped calls never run";
+        EXPECT_EQ(simmemory::liveBlocks(), baselineBlocks);
+    }
+}
+
+TEST_F(DelayedCallQueueTest, TeardownGivesUpOnALongHandlerWhichThenFinishesSafely)
+{
+    Gate gate;
+    activeGate = &gate;
+    startQueue(gatedRun);
+    queue->add(0, contactNo(1), paramNo(1));
+    queue->add(1, contactNo(2), paramNo(2));  // due while the first is still running
+    if (hostclock::isVirtual()) hostclock::settle();
+    EXPECT_TRUE(gate.entered.wait(hostclock::isVirtual() ? 0 : 20000)) << "the first call is running";
+
+    const uint64_t before = hostclock::elapsedMs();
+    queue.reset();
+    if (hostclock::isVirtual()) {
+        EXPECT_EQ(hostclock::elapsedMs() - before, 490u) << "49 sleeps of 10 ms, then on";
+    }
+    EXPECT_FALSE(gate.finished.load()) << "teardown went on while the handler ran";
+
+    gate.open.signal();
+    host.joinThreads();
+    EXPECT_TRUE(gate.finished.load());
+    EXPECT_EQ(log.runs(false), (std::vector<CallRun>{{0, 1, 1}})) << "the call due during teardown was dropped";
+    EXPECT_EQ(simmemory::liveBlocks(), baselineBlocks) << "the worker freed the running call's record afterwards";
+}
+
+TEST_F(DelayedCallQueueTest, WithoutListMemoryOrThreadTheQueueIsInertAndKeepsNothing)
+{
+    struct Case {
+        const char* name;
+        void (*sabotage)(SimHost& host);
+    };
+    const Case cases[] = {
+        {"no list interface", [](SimHost&) { std::memset(&listInterface, 0, sizeof listInterface); }},
+        {"no memory manager", [](SimHost&) { std::memset(&mmi, 0, sizeof mmi); }},
+        {"no thread service", [](SimHost& h) { h.services.remove(hostnames::THREAD_FORK); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startHost(0);
+        c.sabotage(host);
+        DelayedCallQueue inert(recordRun);
+        EXPECT_FALSE(inert.isRunning());
+        EXPECT_EQ(queueStopState(inert), QUEUE_WORKER_ENDED);
+        inert.add(0, contactNo(1), paramNo(1));
+        inert.addUnlessQueued(0, contactNo(2), paramNo(2));
+        inert.replace(0, contactNo(1), paramNo(3));
+        inert.replaceExact(0, contactNo(1), paramNo(3));
+        inert.remove(contactNo(1));
+        inert.removeExact(contactNo(1), paramNo(1));
+        inert.lock();
+        EXPECT_EQ(inert.count(), 0);
+        EXPECT_EQ(inert.itemAt(0), nullptr);
+        EXPECT_EQ(inert.findLast(contactNo(1), anyCall, nullptr), -1);
+        inert.removeAt(0);
+        inert.unlock();
+        EXPECT_TRUE(host.transcript.entriesOfKind("thread-started").empty()) << "no worker was left behind";
+        EXPECT_EQ(simmemory::liveBlocks(), baselineBlocks) << "add left nothing behind";
+        bindHost(host.link());
+    }
+}
+
+// Writers racing the worker, then teardown with calls still queued. Meant for
+// ThreadSanitizer and AddressSanitizer; the checks catch calls run twice or
+// run after their removal.
+std::mutex stressMutex;
+std::vector<int> stressRan;
+
+void stressRun(ContactHandle, void* param)
+{
+    int id = numberOf(param);
+    if (id % 5 == 0) platformSleep(3);  // a handler long enough to overlap writers and teardown
+    std::lock_guard<std::mutex> guard(stressMutex);
+    stressRan.push_back(id);
+}
+
+TEST_F(DelayedCallQueueTest, StressWritersWorkerAndTeardown)
+{
+    {
+        std::lock_guard<std::mutex> guard(stressMutex);
+        stressRan.clear();
+    }
+    startQueue(stressRun);
+    constexpr int WRITERS = 8;
+    constexpr int STEPS = 1500;
+    std::atomic<int> nextId{1};
+    std::atomic<int> writersDone{0};
+    std::vector<std::vector<int>> removedBy(WRITERS);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < WRITERS; ++w)
+        writers.emplace_back([&, w] {
+            std::mt19937 rng(1000 + w);
+            DelayedCallQueue& q = *queue;
+            for (int step = 0; step < STEPS; ++step) {
+                ContactHandle contact = contactNo(1 + static_cast<int>(rng() % 128));
+                uint32_t delay = rng() % 4 == 0 ? 0 : rng() % 20;
+                void* param = paramNo(nextId.fetch_add(1));
+                switch (rng() % 6) {
+                case 0: q.add(delay, contact, param); break;
+                case 1: q.addUnlessQueued(delay, contact, param); break;
+                case 2: q.remove(contact); break;
+                case 3: q.replace(delay, contact, param); break;
+                case 4: q.removeExact(contact, paramNo(nextId.load() - 1 - static_cast<int>(rng() % 50))); break;
+                default: {
+                    q.lock();
+                    int index = q.findLast(contact, anyCall, nullptr);
+                    if (index >= 0) {
+                        removedBy[w].push_back(numberOf(q.itemAt(index)->param));
+                        q.removeAt(index);
+                    }
+                    q.add(delay, contact, param);
+                    q.unlock();
+                    break;
+                }
+                }
+                std::this_thread::yield();  // lets the worker at the lock now and then
+            }
+            writersDone.fetch_add(1);
+        });
+    while (writersDone.load() < WRITERS) {
+        if (hostclock::isVirtual()) hostclock::advance(10);
+        else std::this_thread::yield();
+    }
+    for (std::thread& t : writers) t.join();
+    queue.reset();  // calls still queued, the worker perhaps inside a handler
+    if (hostclock::isVirtual()) hostclock::advance(100);
+    host.joinThreads();
+
+    std::lock_guard<std::mutex> guard(stressMutex);
+    std::set<int> ran;
+    for (int id : stressRan) EXPECT_TRUE(ran.insert(id).second) << "call " << id << " ran twice";
+    for (const std::vector<int>& removed : removedBy)
+        for (int id : removed) EXPECT_EQ(ran.count(id), 0u) << "call " << id << " ran after its removal";
+    EXPECT_FALSE(ran.empty());
+}
+
+}  // namespace
