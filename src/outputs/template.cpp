@@ -112,8 +112,9 @@ void expandBuiltIn(TextBuffer& buffer, ContactHandle contact, const char16_t* co
     if (buffer.length < 3 || entryCount <= 0 || !buffer.text) return;
     int pairCount = variables ? entryCount / 2 : 0;  // a lone last entry has no value
     char16_t dateText[DATE_TEXT_SIZE];
-    // Characters from `fence` on have been handled: a backslash pairs only
-    // with an "n" left of it, so a value starting with "n" stays intact.
+    // Everything from `fence` on is a replacement or lies right of one. A
+    // backslash pairs only with an "n" before the fence, so an inserted value
+    // that starts with "n" stays intact and a removal joins nothing.
     unsigned fence = buffer.length;
     unsigned pos = buffer.length - 1;
     while (pos > 0) {

@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+#if defined(_WIN32)
+#define HOSTAPI_WINDOW __stdcall  // window procedures are stdcall on Windows
+#else
+#define HOSTAPI_WINDOW
+#endif
+
 extern "C" {
 
 // "HistoryEvents/Register" (wParam: the record).
@@ -67,5 +73,84 @@ struct VariablesFormat {
     int reserved2;
 };
 HOST_RECORD_SIZE(VariablesFormat, 28);
+
+// "Skin/Sounds/AddNew" (lParam: the record); a host service, kept here with
+// the other registration records.
+struct SoundRecord {
+    int cbSize;  // 20
+    const char* name;
+    const char* description;
+    const char* defaultFile;
+    const char* section;
+};
+HOST_RECORD_SIZE(SoundRecord, 20);
+
+// "Speak/Register" (wParam: the record).
+struct SpeechRegistration {
+    int cbSize;  // 28
+    const char* module;
+    const char* name;
+    const char* description;
+    const char* iconName;
+    const char* const* templates;
+    int templateCount;
+};
+HOST_RECORD_SIZE(SpeechRegistration, 28);
+
+constexpr int SPEECH_ANNOUNCE_FLAGS = 2;
+
+// "Speak/SayEx" (wParam: the record).
+struct SpeechAnnouncement {
+    int cbSize;  // 28
+    const char* name;
+    ContactHandle contact;
+    int flags;
+    int templateNumber;
+    const char16_t* const* variables;
+    int variableCount;
+};
+HOST_RECORD_SIZE(SpeechAnnouncement, 28);
+
+constexpr int POPUP_TEXT_UNITS = 2048;  // per line, terminator included
+
+typedef intptr_t(HOSTAPI_WINDOW* PopupWindowProc)(void* window, unsigned message, WParam wParam, LParam lParam);
+
+// "PopUp/AddPopUpW" (wParam: the record).
+struct PopupRequest {
+    ContactHandle contact;
+    void* icon;
+    char16_t title[POPUP_TEXT_UNITS];
+    char16_t text[POPUP_TEXT_UNITS];
+    uint32_t backgroundColour;  // 0x00BBGGRR
+    uint32_t textColour;
+    PopupWindowProc windowProc;
+    void* pluginData;
+    int delaySeconds;  // 0 the companion's default, -1 until closed
+    uint8_t reserved[16];
+};
+HOST_RECORD_SIZE(PopupRequest, 8236);
+
+// "PopUp/AddPopUpEx" (wParam: the record): the same in the ANSI code page.
+struct PopupRequestAnsi {
+    ContactHandle contact;
+    void* icon;
+    char title[POPUP_TEXT_UNITS];
+    char text[POPUP_TEXT_UNITS];
+    uint32_t backgroundColour;
+    uint32_t textColour;
+    PopupWindowProc windowProc;
+    void* pluginData;
+    int delaySeconds;
+    uint8_t reserved[16];
+};
+HOST_RECORD_SIZE(PopupRequestAnsi, 4140);
+
+// Messages between the popup companion and a popup's window procedure.
+enum : unsigned {
+    POPUP_MESSAGE_LEFT_CLICK = 0x0111,   // WM_COMMAND
+    POPUP_MESSAGE_RIGHT_CLICK = 0x007B,  // WM_CONTEXTMENU
+    POPUP_MESSAGE_FREE_DATA = 0x0600,    // the popup goes away; free its data
+    POPUP_MESSAGE_CLOSE = 0x0601,        // sent by the plug-in to close a popup
+};
 
 }  // extern "C"

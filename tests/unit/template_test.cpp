@@ -51,7 +51,7 @@ std::string utf8(const std::u16string& text) { return simUtf16ToUtf8(text); }
 class Template : public HostFixture {
 protected:
     ContactHandle contact = nullptr;
-    size_t blocksAtStart = 0;
+    size_t blocksAtStart = 0, foreignFreesAtStart = 0;
     // What the fake timestamp service was last asked.
     WParam askedTime = 0;
     std::u16string askedFormat;
@@ -71,12 +71,13 @@ protected:
             return 0;
         });
         blocksAtStart = simmemory::liveBlocks();
+        foreignFreesAtStart = simmemory::foreignFrees();
     }
 
     void TearDown() override
     {
         EXPECT_EQ(simmemory::liveBlocks(), blocksAtStart);
-        EXPECT_EQ(simmemory::foreignFrees(), 0u);
+        EXPECT_EQ(simmemory::foreignFrees(), foreignFreesAtStart);
         HostFixture::TearDown();
     }
 
@@ -112,7 +113,8 @@ TEST_F(Template, BuiltInExpansion)
         {"two characters, backslash-n", u"\\n", status, u"\\n"},
         {"empty list changes nothing", u"%contact% %date% a\\nb", {}, u"%contact% %date% a\\nb"},
         {"unknown reference stays", u"<%foo%>", status, u"<%foo%>"},
-        {"empty name is no reference", u"%%", status, u"%%"},
+        {"empty name is no reference", u"a%%b", {u"", u"X"}, u"a%%b"},
+        {"an unknown reference's opening closes nothing", u"%new%foo%", status, u"%new%foo%"},
         {"doubled percent beside a reference", u"50%% %new%", {u"new", u"x"}, u"50%% x"},
         {"middle percent opens the right reference", u"%a%b%", {u"a", u"1", u"b", u"2"}, u"%a2"},
         {"leading backslash-n is kept", u"\\nline", status, u"\\nline"},
@@ -121,7 +123,7 @@ TEST_F(Template, BuiltInExpansion)
         {"contact and date win over variables", u"%contact%|%date%", {u"contact", u"c", u"date", u"d"},
          NAME + u"|" + DATE_TEXT},
         {"names are case-sensitive", u"%Old%", status, u"%Old%"},
-        {"digits are no name characters", u"%new2% %new%", status, u"%new2% online"},
+        {"digits are no name characters", u"%new2% %new%", {u"new2", u"X", u"new", u"online"}, u"%new2% online"},
         {"hyphen and underscore are", u"%MirVer_new% %a-b%", {u"MirVer_new", u"Miranda", u"a-b", u"ab"},
          u"Miranda ab"},
         {"null value removes the reference", u"[%msg%]", {u"msg", nullptr}, u"[]"},
