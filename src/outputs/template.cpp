@@ -4,6 +4,7 @@
 #include "outputs/template.h"
 
 #include "platform/platform.h"
+#include "plugin/companion_api.h"
 #include "plugin/host.h"
 #include "plugin/host_names.h"
 
@@ -11,45 +12,8 @@
 
 namespace {
 
-// "Vars/FormatStringEx": the template untouched, the variables beside it.
-struct FormatStringExRecord {
-    int cbSize;
-    int flags;
-    const char16_t* format;
-    const char16_t* extraText;
-    ContactHandle contact;
-    int reserved1;
-    int reserved2;
-    const char16_t* const* variables;
-    int variableEntryCount;
-};
-HOST_RECORD_SIZE(FormatStringExRecord, 36);
-
-// "Vars/FormatString": the text after the built-in expansion.
-struct FormatStringRecord {
-    int cbSize;
-    int flags;
-    const char16_t* format;
-    const char16_t* extraText;
-    ContactHandle contact;
-    int reserved1;
-    int reserved2;
-};
-HOST_RECORD_SIZE(FormatStringRecord, 28);
-
-// "DB/Time/TimestampToStringT" (wParam: the time).
-struct TimestampRecord {
-    const char16_t* format;
-    char16_t* out;
-    int size;
-};
-HOST_RECORD_SIZE(TimestampRecord, 12);
-
-constexpr int FORMAT_WIDE = 1;
 constexpr LParam DISPLAY_NAME_WIDE = 2;
 constexpr int DATE_TEXT_SIZE = 128;
-// What the host answers for a service that has gone away since it was asked for.
-constexpr intptr_t SERVICE_NOT_FOUND = static_cast<intptr_t>(0x80000000u);
 
 bool isNameChar(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'-' || c == u'_'; }
 
@@ -71,7 +35,7 @@ void freeCompanionText(const char16_t* text)
 // A text pointer returned by a service; the host's "no such service" is none.
 const char16_t* hostText(intptr_t result)
 {
-    return result == SERVICE_NOT_FOUND ? nullptr : reinterpret_cast<const char16_t*>(result);
+    return result == HOST_SERVICE_NOT_FOUND ? nullptr : reinterpret_cast<const char16_t*>(result);
 }
 
 struct Meaning {
@@ -167,10 +131,10 @@ void expandTemplate(TextBuffer& out, ContactHandle contact, const char16_t* temp
     int wholeEntries = variables && entryCount > 0 ? entryCount - entryCount % 2 : 0;
 
     if (serviceExists(hostnames::VARS_FORMAT_STRING_EX)) {
-        FormatStringExRecord record;
+        VariablesFormatEx record;
         std::memset(&record, 0, sizeof record);
         record.cbSize = sizeof record;
-        record.flags = FORMAT_WIDE;
+        record.flags = VARIABLES_FORMAT_WIDE;
         record.format = templateText;
         record.contact = contact;
         record.variables = variables;
@@ -190,10 +154,10 @@ void expandTemplate(TextBuffer& out, ContactHandle contact, const char16_t* temp
     textBufferTerminate(out);
 
     if (out.text && serviceExists(hostnames::VARS_FORMAT_STRING)) {
-        FormatStringRecord record;
+        VariablesFormat record;
         std::memset(&record, 0, sizeof record);
         record.cbSize = sizeof record;
-        record.flags = FORMAT_WIDE;
+        record.flags = VARIABLES_FORMAT_WIDE;
         record.format = out.text;
         record.contact = contact;
         const char16_t* result =

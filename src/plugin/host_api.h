@@ -29,6 +29,10 @@ using ServiceHandle = void*;
 
 extern "C" {
 
+// What the host answers for a call of a service that does not exist (or has
+// gone away since it was asked for): never a usable pointer.
+#define HOST_SERVICE_NOT_FOUND (static_cast<intptr_t>(static_cast<uint32_t>(0x80000000u)))
+
 typedef int(HOSTAPI* EventHookFn)(WParam, LParam);
 typedef intptr_t(HOSTAPI* ServiceParamFn)(WParam, LParam, LParam extra);
 typedef void(HOSTAPI* ThreadFn)(void* arg);

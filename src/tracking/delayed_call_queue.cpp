@@ -38,7 +38,6 @@ constexpr uint32_t TEARDOWN_SLEEP_MS = 10;
 // What the host's thread service answers when it could not start a thread:
 // 0 (no link), -1 (the runtime refused), or the host's "no such service".
 constexpr intptr_t FORK_FAILED = -1;
-constexpr intptr_t SERVICE_MISSING = static_cast<intptr_t>(0x80000000u);
 
 // Due order: by the sign of the 32-bit difference of the due ticks, so the
 // order holds across the tick counter's wrap; then by adding order.
@@ -202,7 +201,7 @@ bool startWorker(DelayedCallQueueShared* shared)
     ThreadFn worker = runQueueWorker;
     intptr_t result =
         callService(hostnames::THREAD_FORK, reinterpret_cast<WParam>(worker), reinterpret_cast<LParam>(shared));
-    return result != 0 && result != FORK_FAILED && result != SERVICE_MISSING;
+    return result != 0 && result != FORK_FAILED && result != HOST_SERVICE_NOT_FOUND;
 }
 
 // An event that cannot be signalled and waited on would make the worker spin;
