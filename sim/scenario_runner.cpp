@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr uint32_t DEFAULT_START_TICK = 3600000;
+
 struct RunState {
     const Scenario& scenario;
     const RunnerOptions& options;
@@ -22,7 +24,9 @@ struct RunState {
     SimHost& host;
     const ScenarioCommand* command = nullptr;
     bool clockSet = false;
-    uint32_t startTick = 0;
+    // The machine has been up for an hour: a scenario does not start inside
+    // the first 30 s after the computer started, unless it asks to.
+    uint32_t startTick = DEFAULT_START_TICK;
 
     [[noreturn]] void fail(const std::string& message) const
     {

@@ -215,10 +215,7 @@ void installCompanions(SimHost& host, const CompanionSet& c)
     if (c.popupsWide) addRecordingService(host, hostnames::POPUP_ADD_WIDE);
     if (c.popupsNarrow) addRecordingService(host, hostnames::POPUP_ADD_NARROW);
     if (c.popupsWide || c.popupsNarrow) addRecordingService(host, hostnames::POPUP_GET_PLUGIN_DATA);
-    if (c.speechRegister) addRecordingService(host, hostnames::SPEAK_REGISTER);
-    if (c.speechSayEx) addRecordingService(host, hostnames::SPEAK_SAY_EX);
-    if (c.speechSay) addRecordingService(host, hostnames::SPEAK_SAY);
-    if (c.speechSayW) addRecordingService(host, hostnames::SPEAK_SAY_WIDE);
+    addSpeechCompanion(host, c);
     if (c.variablesEx || c.variables) addVariables(host, c.variablesEx, c.variables);
     if (c.metacontacts) addMetacontacts(host);
     if (c.fingerprint) addFingerprint(host);

@@ -157,3 +157,4 @@ void installProtocolOwnServices(SimHost& host, const SimProtocol& protocol);
 void installContactListServices(SimHost& host);
 void installSystemServices(SimHost& host);
 void installCompanions(SimHost& host, const CompanionSet& companions);
+void addSpeechCompanion(SimHost& host, const CompanionSet& companions);  // speech_companion.cpp

@@ -2,6 +2,7 @@
 // options pages and the windows other plug-ins may open.
 #include "host/memory.h"
 #include "host/sim_host.h"
+#include "plugin/companion_api.h"
 #include "plugin/host_names.h"
 #include "text_convert.h"
 
@@ -48,6 +49,15 @@ void installSystemServices(SimHost& host)
         return 1;
     });
 
+    s.create(hostnames::SOUND_ADD, [h](WParam, LParam l) -> intptr_t {
+        auto* record = reinterpret_cast<const SoundRecord*>(l);
+        if (!record || record->cbSize != static_cast<int>(sizeof(SoundRecord))) return 1;
+        h->record("sound-register", {{"name", narrowArgument(reinterpret_cast<LParam>(record->name))},
+                                     {"description", narrowArgument(reinterpret_cast<LParam>(record->description))},
+                                     {"section", narrowArgument(reinterpret_cast<LParam>(record->section))},
+                                     {"file", record->defaultFile ? record->defaultFile : "none"}});
+        return 0;
+    });
     s.create(hostnames::SOUND_PLAY, [h](WParam, LParam l) -> intptr_t {
         h->record("sound-played", {{"name", narrowArgument(l)}});
         return 0;

@@ -1,18 +1,146 @@
 // Host sounds and speech announcements for reported changes.
 #include "outputs/sounds_speech.h"
 
+#include "options/type_options.h"
+#include "outputs/outputs.h"
+#include "outputs/template.h"
+#include "outputs/text_buffer.h"
+#include "platform/platform.h"
+#include "plugin/companion_api.h"
 #include "plugin/host.h"
 #include "plugin/host_names.h"
-#include "outputs/outputs.h"
+#include "plugin/plugin_state.h"
 #include "plugin/seams.h"
+#include "plugin/wide_text.h"
+#include "tracking/tracked_types.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr size_t SOUND_NAME_SIZE = 256;
+constexpr size_t TEMPLATE_SIZE = 256;
+constexpr size_t SHORT_TEXT_SIZE = 128;
+const char SOUND_SECTION[] = "Notifications";
+const char* const soundFormats[2] = {"%s change", "%s removal"};
+
+// The sound's name: untranslated, so the one that plays is the one
+// registered whatever language the options show.
+void soundName(char (&out)[SOUND_NAME_SIZE], int typeIndex, bool isRemoval)
+{
+    std::snprintf(out, sizeof out, soundFormats[isRemoval ? 1 : 0], trackedTypes[typeIndex].description);
+}
+
+void registerSound(int typeIndex, bool isRemoval)
+{
+    char name[SOUND_NAME_SIZE], description[SOUND_NAME_SIZE];
+    soundName(name, typeIndex, isRemoval);
+    std::snprintf(description, sizeof description, translateNarrowFormat(soundFormats[isRemoval ? 1 : 0]),
+                  trackedTypes[typeIndex].description);
+    SoundRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.cbSize = sizeof record;
+    record.name = name;
+    record.description = description;
+    record.section = SOUND_SECTION;
+    callService(hostnames::SOUND_ADD, 0, reinterpret_cast<LParam>(&record));
+}
+
+// The plug-in's own speech: its template expanded and handed over as text.
+void speakOwnTemplate(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* const* variables, int count)
+{
+    std::shared_ptr<const TypeOptions> options = typeOptionsOf(typeIndex);
+    if (isRemoval ? !options->SpeakTrackRemoves : !options->SpeakTrackChanges) return;
+    const char16_t* templateText = isRemoval ? options->SpeakTemplateRemoved : options->SpeakTemplateChanged;
+    TextBuffer text{};
+    expandTemplate(text, contact, templateText, variables, count);
+    if (serviceExists(hostnames::SPEAK_SAY_WIDE)) {
+        callService(hostnames::SPEAK_SAY_WIDE, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(text.text));
+    } else if (mmi.u2a) {
+        char* narrow = mmi.u2a(text.text ? text.text : u"");
+        callService(hostnames::SPEAK_SAY, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(narrow));
+        mmi.free(narrow);
+    }
+    textBufferRelease(text);
+}
+
+}  // namespace
 
 bool ownSpeechTemplatesApply()
 {
     return serviceExists(hostnames::SPEAK_SAY) && !serviceExists(hostnames::SPEAK_SAY_EX);
 }
 
-// Registrations and playing arrive with the notification outputs.
-void registerTypeSounds(int) {}
-void registerSpeechType(int) {}
-void playTypeSound(int, bool) {}
-void speakChange(ContactHandle, int, bool, const char16_t* const*, int) {}
+void registerTypeSounds(int typeIndex)
+{
+    registerSound(typeIndex, false);
+    if (trackedTypes[typeIndex].canBeRemoved) registerSound(typeIndex, true);
+}
+
+void registerSpeechType(int typeIndex)
+{
+    if (!serviceExists(hostnames::SPEAK_REGISTER)) return;
+    const TrackedType& type = trackedTypes[typeIndex];
+    char lower[TEMPLATE_SIZE];
+    std::snprintf(lower, sizeof lower, "%s", type.description);
+    platformLowerCase(lower);
+    char changeTemplate[TEMPLATE_SIZE], removalTemplate[TEMPLATE_SIZE];
+    if (type.changedText)
+        std::snprintf(changeTemplate, sizeof changeTemplate, "Change\n%%contact%% %s\n%%old%%\tOld value\n%%new%%\tNew value",
+                      type.changedText);
+    else
+        std::snprintf(changeTemplate, sizeof changeTemplate,
+                      "Change\n%%contact%% changed his/her %s to %%new%%\n%%old%%\tOld value\n%%new%%\tNew value", lower);
+    removalTemplate[0] = 0;
+    if (type.canBeRemoved) {
+        if (type.removedText)
+            std::snprintf(removalTemplate, sizeof removalTemplate, "Removal\n%%contact%% %s\n%%old%%\tOld value",
+                          type.removedText);
+        else
+            std::snprintf(removalTemplate, sizeof removalTemplate, "Removal\n%%contact%% removed his/her %s\n%%old%%\tOld value",
+                          lower);
+    }
+    char description[SHORT_TEXT_SIZE], iconName[SHORT_TEXT_SIZE];
+    std::snprintf(description, sizeof description, "%s Change", type.description);
+    std::snprintf(iconName, sizeof iconName, "historyevent_%s", type.name);
+    const char* templates[2] = {changeTemplate, removalTemplate};
+
+    SpeechRegistration record;
+    std::memset(&record, 0, sizeof record);
+    record.cbSize = sizeof record;
+    record.module = KESTRINE_MODULE;
+    record.name = type.name;
+    record.description = description;
+    record.iconName = iconName;
+    record.templates = templates;
+    record.templateCount = type.canBeRemoved ? 2 : 1;
+    callService(hostnames::SPEAK_REGISTER, reinterpret_cast<WParam>(&record), 0);
+}
+
+void playTypeSound(int typeIndex, bool isRemoval)
+{
+    if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT) return;
+    char name[SOUND_NAME_SIZE];
+    soundName(name, typeIndex, isRemoval);
+    callService(hostnames::SOUND_PLAY, 0, reinterpret_cast<LParam>(name));
+}
+
+void speakChange(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* const* variables, int count)
+{
+    if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT) return;
+    if (serviceExists(hostnames::SPEAK_SAY_EX)) {
+        SpeechAnnouncement record;
+        std::memset(&record, 0, sizeof record);
+        record.cbSize = sizeof record;
+        record.name = trackedTypes[typeIndex].name;
+        record.contact = contact;
+        record.flags = SPEECH_ANNOUNCE_FLAGS;
+        record.templateNumber = isRemoval ? 1 : 0;
+        record.variables = variables;
+        record.variableCount = count;
+        callService(hostnames::SPEAK_SAY_EX, reinterpret_cast<WParam>(&record), 0);
+    } else if (serviceExists(hostnames::SPEAK_SAY)) {
+        speakOwnTemplate(contact, typeIndex, isRemoval, variables, count);
+    }
+}

@@ -18,14 +18,29 @@ constexpr size_t KEY_SIZE = 256;
 bool validType(int typeIndex) { return typeIndex >= 0 && typeIndex < TRACKED_TYPE_COUNT; }
 bool validKind(int kind) { return kind >= 0 && kind < KIND_COUNT; }
 
+bool kindEnabled(int typeIndex, ContactHandle contact, int kind, bool mayInherit);
+
 // A subcontact without its own flag takes its metacontact's when the
-// plug-in-wide flag of the kind's group says so, else it is off.
-int inheritedDefault(int typeIndex, ContactHandle contact, int kind)
+// plug-in-wide flag of the kind's group says so, else it is off. Only one
+// level: a companion that named a metacontact for a metacontact must not
+// send this round in circles.
+int inheritedDefault(int typeIndex, ContactHandle contact, int kind, bool mayInherit)
 {
     ContactHandle meta = metacontactOf(contact);
     if (!meta) return 1;
     int inherit = kind >= LOG_KINDS_END ? plugin.PerDefaultNotifySubcontacts : plugin.PerDefaultLogSubcontacts;
-    return inherit ? (isKindEnabled(typeIndex, meta, kind) ? 1 : 0) : 0;
+    if (!inherit || !mayInherit) return 0;
+    return kindEnabled(typeIndex, meta, kind, false) ? 1 : 0;
+}
+
+bool kindEnabled(int typeIndex, ContactHandle contact, int kind, bool mayInherit)
+{
+    char key[KEY_SIZE];
+    std::snprintf(key, sizeof key, "%s_%s_Enabled", trackedTypes[typeIndex].name, notificationKindNames[kind]);
+    // The stored flag wins; only when it is missing is the default worked out.
+    int stored = readByteSetting(contact, KESTRINE_MODULE, key, -1);
+    if (stored >= 0) return stored != 0;
+    return inheritedDefault(typeIndex, contact, kind, mayInherit) != 0;
 }
 
 }  // namespace
@@ -55,12 +70,7 @@ bool isTypeEnabledForProtocol(int typeIndex, const char* protocol)
 bool isKindEnabled(int typeIndex, ContactHandle contact, int kind)
 {
     if (!validType(typeIndex) || !validKind(kind)) return false;
-    char key[KEY_SIZE];
-    std::snprintf(key, sizeof key, "%s_%s_Enabled", trackedTypes[typeIndex].name, notificationKindNames[kind]);
-    // The stored flag wins; only when it is missing is the default worked out.
-    int stored = readByteSetting(contact, KESTRINE_MODULE, key, -1);
-    if (stored >= 0) return stored != 0;
-    return inheritedDefault(typeIndex, contact, kind) != 0;
+    return kindEnabled(typeIndex, contact, kind, true);
 }
 
 bool isAnyKindEnabled(int typeIndex, ContactHandle contact, int firstKind, int endKind)

@@ -1,12 +1,99 @@
-// Facts that hold back popups, sounds and speech: when a contact was added
-// and when each protocol last connected.
+// Facts that hold back popups, sounds and speech, and the gate that reads
+// them: new contacts, offline protocols and fresh connections. History and
+// the log file are never held back here.
+#include "options/type_options.h"
 #include "outputs/outputs.h"
+#include "platform/platform.h"
+#include "plugin/host.h"
+#include "plugin/host_names.h"
+#include "plugin/plugin_state.h"
 #include "plugin/seams.h"
+#include "tracking/tracked_types.h"
 
-// Recording starts with the notification outputs that read it.
-int HOSTAPI onContactAdded(WParam, LParam) { return 0; }
-int HOSTAPI onProtocolAck(WParam, LParam) { return 0; }
+#include <cstdio>
+#include <cstring>
 
-// The gate opens fully until its rules arrive with the notification outputs,
-// which are not produced yet either.
-bool mayNotify(ContactHandle, int, bool) { return true; }
+namespace {
+
+constexpr uint32_t SUPPRESSION_WINDOW_MS = 30000;
+constexpr size_t KEY_SIZE = 256;
+
+uint32_t readNumber(ContactHandle contact, const char* setting, uint32_t fallback)
+{
+    SettingValue value;
+    std::memset(&value, 0, sizeof value);
+    SettingRead read = {KESTRINE_MODULE, setting, &value};
+    if (callService(hostnames::DB_GET_SETTING, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(&read)) != 0)
+        return fallback;
+    uint32_t number = fallback;
+    switch (value.type) {
+    case SETTING_BYTE: number = value.bVal; break;
+    case SETTING_WORD: number = value.wVal; break;
+    case SETTING_DWORD: number = value.dVal; break;
+    default: break;
+    }
+    callService(hostnames::DB_FREE_VARIANT, 0, reinterpret_cast<LParam>(&value));
+    return number;
+}
+
+void writeNumber(ContactHandle contact, const char* setting, uint8_t type, uint32_t number)
+{
+    SettingWrite write;
+    std::memset(&write, 0, sizeof write);
+    write.module = KESTRINE_MODULE;
+    write.setting = setting;
+    write.value.type = type;
+    if (type == SETTING_WORD) write.value.wVal = static_cast<uint16_t>(number);
+    else write.value.dVal = number;
+    callService(hostnames::DB_WRITE_SETTING, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(&write));
+}
+
+// Both taken as unsigned 32-bit numbers; the sum wraps with the tick counter.
+bool withinWindow(uint32_t since, uint32_t now) { return since + SUPPRESSION_WINDOW_MS > now; }
+
+bool isOnline(int status) { return status > STATUS_OFFLINE; }
+
+}  // namespace
+
+int HOSTAPI onContactAdded(WParam contact, LParam)
+{
+    if (contact) writeNumber(reinterpret_cast<ContactHandle>(contact), "CreationTickCount", SETTING_DWORD, platformTickCount());
+    return 0;
+}
+
+int HOSTAPI onProtocolAck(WParam, LParam lParam)
+{
+    auto* ack = reinterpret_cast<const AckRecord*>(lParam);
+    if (!ack || !ack->module || ack->type != ACKTYPE_STATUS || ack->result != ACKRESULT_SUCCESS) return 0;
+    int newStatus = static_cast<int>(ack->lParam);
+    char lastStatusKey[KEY_SIZE], tickKey[KEY_SIZE];
+    if (std::snprintf(lastStatusKey, sizeof lastStatusKey, "%s_LastStatus", ack->module) >= static_cast<int>(KEY_SIZE) ||
+        std::snprintf(tickKey, sizeof tickKey, "%s_OnOfflineTickCount", ack->module) >= static_cast<int>(KEY_SIZE))
+        return 0;
+    int lastStatus = static_cast<int>(readNumber(nullptr, lastStatusKey, STATUS_OFFLINE));
+    if (isOnline(newStatus) != isOnline(lastStatus)) writeNumber(nullptr, tickKey, SETTING_DWORD, platformTickCount());
+    writeNumber(nullptr, lastStatusKey, SETTING_WORD, static_cast<uint32_t>(newStatus) & 0xFFFF);
+    return 0;
+}
+
+bool mayNotify(ContactHandle contact, int typeIndex, bool hadStoredCopy)
+{
+    if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT) return false;
+    const TrackedType& type = trackedTypes[typeIndex];
+    // A first value of a type whose copy survives restarts is news to nobody.
+    if (!hadStoredCopy && !type.canBeRemoved && !type.residentCopy) return false;
+    uint32_t now = platformTickCount();
+    if (withinWindow(readNumber(contact, "CreationTickCount", 0), now)) return false;
+    const char* protocol = contactProtocol(contact);
+    if (!protocol || !*protocol) return false;
+    // A protocol without a status service counts as offline.
+    if (!protocolServiceExists(protocol, hostnames::PS_GET_STATUS)) return false;
+    if (static_cast<int>(callProtocolService(protocol, hostnames::PS_GET_STATUS, 0, 0)) <= STATUS_OFFLINE) return false;
+    if (typeOptionsOf(typeIndex)->DontNotifyOnConnect) {
+        char tickKey[KEY_SIZE];
+        if (std::snprintf(tickKey, sizeof tickKey, "%s_OnOfflineTickCount", protocol) < static_cast<int>(KEY_SIZE) &&
+            withinWindow(readNumber(nullptr, tickKey, 0), now))
+            return false;
+    }
+    return true;
+}
