@@ -203,6 +203,12 @@ void ReloadTypeOptions(int typeIndex, const OptionsControl* table, int count)
     publish(typeIndex);
 }
 
+void ResetTypeOptions()
+{
+    std::lock_guard<std::mutex> guard(publishMutex);
+    for (auto& record : published) record.reset();
+}
+
 void InitOptions()
 {
     for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) {

@@ -53,6 +53,10 @@ const OptionsControl* generalControlsOf(int typeIndex);
 const OptionsControl* popupsControlsOf(int typeIndex);  // null without popup options
 const OptionsControl* speakControlsOf(int typeIndex);   // null without own speech options
 
+// Back to the zeroed records of a plug-in that has not loaded its options;
+// for a second Load in one process.
+void ResetTypeOptions();
+
 // Loads one of the type's tables into the staging record and publishes it;
 // what an options page's Apply calls after writing the settings.
 void ReloadTypeOptions(int typeIndex, const OptionsControl* table, int count);

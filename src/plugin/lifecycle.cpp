@@ -6,6 +6,7 @@
 #include "plugin/host_names.h"
 #include "plugin/plugin_info.h"
 #include "plugin/plugin_state.h"
+#include "options/type_options.h"
 #include "plugin/seams.h"
 #include "tracking/tracked_types.h"
 
@@ -89,6 +90,7 @@ int loadPlugin(PluginLink* link)
     plugin.metacontactsAvailable = 0;
     plugin.pendingQueue = nullptr;
     for (HookHandle& hook : plugin.hookHandles) hook = nullptr;
+    ResetTypeOptions();
     bindHost(link);
     readPluginWideFlags();
     addContactMenuRoot();
