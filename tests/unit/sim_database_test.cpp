@@ -91,6 +91,7 @@ struct Change {
     std::string module;
     std::string setting;
     std::string value;
+    std::string stored;  // what a read from inside the hook found
 };
 std::mutex changesMutex;
 std::vector<Change> changes;
@@ -101,7 +102,10 @@ int HOSTAPI onSettingChanged(WParam w, LParam l)
 {
     const auto* record = reinterpret_cast<const SettingWrite*>(l);
     Change change{std::this_thread::get_id(), reinterpret_cast<ContactHandle>(w), record->module, record->setting,
-                  shown(record->value)};
+                  shown(record->value), "deleted"};
+    // Hooks read the database back; that only works once the value is in and the lock let go.
+    StoredValue now;
+    if (SimHost::instance().database.read(change.contact, change.module, change.setting, now)) change.stored = shown(now);
     std::lock_guard<std::mutex> guard(changesMutex);
     changes.push_back(change);
     return 0;
@@ -280,6 +284,7 @@ TEST_F(SimDatabase, EveryWriteAndDeleteRaisesSettingChangedWithTheValue)
         EXPECT_EQ(changes[0].module, "ICQ");
         EXPECT_EQ(changes[0].setting, "Nick");
         EXPECT_EQ(changes[0].value, shown(value));
+        EXPECT_EQ(changes[0].stored, shown(value)) << "raised after the value is stored";
     }
 
     changes.clear();
@@ -288,6 +293,7 @@ TEST_F(SimDatabase, EveryWriteAndDeleteRaisesSettingChangedWithTheValue)
     EXPECT_EQ(changes[0].module, "ICQ");
     EXPECT_EQ(changes[0].setting, "Nick");
     EXPECT_EQ(changes[0].value, "deleted") << "a deletion carries type 0";
+    EXPECT_EQ(changes[0].stored, "deleted");
     EXPECT_EQ(get(alice, "ICQ", "Nick"), "missing");
 
     changes.clear();

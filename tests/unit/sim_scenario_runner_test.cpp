@@ -44,7 +44,28 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
-// Every expected line appears, in this order; other lines may come between.
+// The readable form starts each line with "%6u.%03u  " seconds.
+const size_t stampWidth = 12;
+
+std::string stampOf(const std::string& line) { return line.substr(0, stampWidth); }
+std::string withoutStamp(const std::string& line) { return line.size() > stampWidth ? line.substr(stampWidth) : ""; }
+
+std::vector<std::string> withoutStamps(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : lines) out.push_back(withoutStamp(line));
+    return out;
+}
+
+// The index of the first line that starts so; lines.size() when none does.
+size_t indexStarting(const std::vector<std::string>& lines, const std::string& start)
+{
+    size_t i = 0;
+    while (i < lines.size() && lines[i].rfind(start, 0) != 0) ++i;
+    return i;
+}
+
+// Every expected line appears, in this order; what the plug-in adds may come between.
 void expectInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected)
 {
     size_t at = 0;
@@ -65,19 +86,27 @@ const char smallScenario[] =
     "note \"say \\\"hi\\\" \\u{1F600}\"\n"
     "wait 5s\n";
 
+const char noteLine[] = "note text=\"say \\\"hi\\\" \xF0\x9F\x98\x80\"";
+
+// Hooked at Load and unhooked at shutdown in this order, whatever else is hooked later.
+const char* const loadEvents[] = {
+    "Miranda/System/ModulesLoaded", "CList/PreBuildContactMenu", "DB/Contact/SettingChanged",
+    "DB/Contact/Added",             "Proto/Ack",                 "Miranda/System/PShutdown",
+};
+
 std::vector<std::string> expectedSmallTranscript(size_t liveBlocks)
 {
     std::vector<std::string> lines;
-    for (const std::string& event : hookedEventOrder()) lines.push_back("     0.000  hook event=" + event);
-    lines.push_back("     0.000  loaded result=0");
-    lines.push_back("     0.000  event name=Miranda/System/ModulesLoaded");
+    for (const char* event : loadEvents) lines.push_back(std::string("hook event=") + event);
+    lines.push_back("loaded result=0");
+    lines.push_back("event name=Miranda/System/ModulesLoaded");
     for (const char* key : {"CreationTickCount", "ICQ_OnOfflineTickCount", "ICQ_LastStatus"})
-        lines.push_back(std::string("     0.000  resident key=Kestrine/") + key + " on=yes");
-    lines.push_back("     0.000  note text=\"say \\\"hi\\\" \xF0\x9F\x98\x80\"");
-    lines.push_back("     5.000  event name=Miranda/System/PShutdown");
-    for (const std::string& event : hookedEventOrder()) lines.push_back("     5.000  unhook event=" + event);
-    lines.push_back("     5.000  unloaded result=0");
-    lines.push_back("     5.000  end live-blocks=" + std::to_string(liveBlocks));
+        lines.push_back(std::string("resident key=Kestrine/") + key + " on=yes");
+    lines.push_back(noteLine);
+    lines.push_back("event name=Miranda/System/PShutdown");
+    for (const char* event : loadEvents) lines.push_back(std::string("unhook event=") + event);
+    lines.push_back("unloaded result=0");
+    lines.push_back("end live-blocks=" + std::to_string(liveBlocks));
     return lines;
 }
 
@@ -91,36 +120,53 @@ TEST_F(SimScenarioRunner, ASmallScenarioPrintsItsTranscriptAndShutsDownAtTheEnd)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const size_t blocks = simmemory::liveBlocks();
-        std::vector<std::string> lines = linesOf(run(smallScenario + c.ending));
+        const std::vector<std::string> lines = linesOf(run(smallScenario + c.ending));
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front().rfind("     0.000  plugin-info size=56 name=\"Kestrine (Unicode)\" version=0x", 0), 0u)
             << lines.front();
-        expectInOrder(lines, expectedSmallTranscript(blocks));
-        EXPECT_EQ(lines.back(), "     5.000  end live-blocks=" + std::to_string(blocks));
+        const std::vector<std::string> bare = withoutStamps(lines);
+        expectInOrder(bare, expectedSmallTranscript(blocks));
+        EXPECT_EQ(bare.back(), "end live-blocks=" + std::to_string(blocks)) << "the last line";
+
+        const size_t note = indexStarting(bare, "note ");
+        ASSERT_LT(note, lines.size());
+        EXPECT_EQ(stampOf(lines[note]), "     0.000  ");
+        const size_t shutdown = indexStarting(bare, "event name=Miranda/System/PShutdown");
+        ASSERT_LT(shutdown, lines.size());
+        EXPECT_EQ(stampOf(lines[shutdown]), "     5.000  ") << "after the wait";
         EXPECT_TRUE(host.shutDown());
     }
 }
 
-TEST_F(SimScenarioRunner, JsonFormPrintsOneObjectPerLine)
+TEST_F(SimScenarioRunner, JsonFormPrintsTheSameEntriesOneObjectPerLine)
 {
     const size_t blocks = simmemory::liveBlocks();
     const std::vector<std::string> readable = linesOf(run(smallScenario));
     const std::vector<std::string> json = linesOf(run(smallScenario, true));
     ASSERT_EQ(json.size(), readable.size()) << "the same entries in either form";
-    for (const std::string& line : json) {
-        EXPECT_EQ(line.rfind("{\"t\":", 0), 0u) << line;
-        EXPECT_EQ(line.back(), '}') << line;
-        EXPECT_NE(line.find(",\"kind\":\""), std::string::npos) << line;
+    std::vector<std::string> bodies;  // each object without its time
+    for (size_t i = 0; i < json.size(); ++i) {
+        const std::string& line = json[i];
+        SCOPED_TRACE(line);
+        ASSERT_EQ(line.rfind("{\"t\":", 0), 0u);
+        ASSERT_EQ(line.back(), '}');
+        const size_t comma = line.find(',');
+        ASSERT_NE(comma, std::string::npos);
+        const std::string ms = line.substr(5, comma - 5);
+        const std::string seconds = stampOf(readable[i]);
+        EXPECT_EQ(ms, std::to_string(std::stoull(seconds) * 1000 + std::stoull(seconds.substr(7))))
+            << "milliseconds of " << seconds;
+        bodies.push_back(line.substr(comma + 1));
     }
-    expectInOrder(json, {
-                            "{\"t\":0,\"kind\":\"hook\",\"event\":\"Miranda/System/ModulesLoaded\"}",
-                            "{\"t\":0,\"kind\":\"loaded\",\"result\":\"0\"}",
-                            "{\"t\":0,\"kind\":\"resident\",\"key\":\"Kestrine/CreationTickCount\",\"on\":\"yes\"}",
-                            "{\"t\":0,\"kind\":\"note\",\"text\":\"say \\\"hi\\\" \xF0\x9F\x98\x80\"}",
-                            "{\"t\":5000,\"kind\":\"unhook\",\"event\":\"Proto/Ack\"}",
-                            "{\"t\":5000,\"kind\":\"unloaded\",\"result\":\"0\"}",
-                        });
-    EXPECT_EQ(json.back(), "{\"t\":5000,\"kind\":\"end\",\"live-blocks\":\"" + std::to_string(blocks) + "\"}");
+    expectInOrder(bodies, {
+                              "\"kind\":\"hook\",\"event\":\"Miranda/System/ModulesLoaded\"}",
+                              "\"kind\":\"loaded\",\"result\":\"0\"}",
+                              "\"kind\":\"resident\",\"key\":\"Kestrine/CreationTickCount\",\"on\":\"yes\"}",
+                              "\"kind\":\"note\",\"text\":\"say \\\"hi\\\" \xF0\x9F\x98\x80\"}",
+                              "\"kind\":\"unhook\",\"event\":\"Proto/Ack\"}",
+                              "\"kind\":\"unloaded\",\"result\":\"0\"}",
+                          });
+    EXPECT_EQ(bodies.back(), "\"kind\":\"end\",\"live-blocks\":\"" + std::to_string(blocks) + "\"}");
 }
 
 TEST_F(SimScenarioRunner, NumbersAreDecimalOrHexInTheValuesWidth)

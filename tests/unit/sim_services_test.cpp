@@ -42,7 +42,9 @@ template <int N>
 int HOSTAPI hook(WParam, LParam)
 {
     ran.push_back(N);
-    if (unhookSelf[N]) EXPECT_FALSE(registry->unhook(handles[N]).empty());
+    if (unhookSelf[N]) {
+        EXPECT_FALSE(registry->unhook(handles[N]).empty());
+    }
     return results[N];
 }
 
