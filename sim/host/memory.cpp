@@ -46,9 +46,14 @@ void* HOSTAPI mmRealloc(void* block, size_t size)
         ++foreignFreeCount;
         return nullptr;
     }
-    void* grown = std::realloc(block, size ? size : 1);
-    if (!grown) return nullptr;
+    // Forget the old address before the block may move: afterwards it is no
+    // longer ours to look at.
     blocks.erase(block);
+    void* grown = std::realloc(block, size ? size : 1);
+    if (!grown) {
+        blocks.insert(block);  // a failed reallocation leaves the block as it was
+        return nullptr;
+    }
     blocks.insert(grown);
     return grown;
 }

@@ -1,8 +1,184 @@
 // The contact-list menu: the root item, the per-type items and services, and
 // their visibility before the menu opens.
-#include "plugin/seams.h"
+#include "plugin/contact_menu.h"
 
-// The menu arrives with the per-contact switches; until then Load adds none.
-void addContactMenuRoot() {}
-void addTypeMenuItems(int, void*) {}
-int HOSTAPI onPreBuildContactMenu(WParam, LParam) { return 0; }
+#include "plugin/host.h"
+#include "plugin/host_names.h"
+#include "plugin/plugin_state.h"
+#include "plugin/seams.h"
+#include "plugin/wide_text.h"
+#include "tracking/enable_rules.h"
+#include "tracking/tracked_types.h"
+
+#include <cstdio>
+#include <cstring>
+
+intptr_t menuRoot = 0;
+intptr_t enableItems[MENU_ITEM_SLOTS] = {};
+intptr_t disableItems[MENU_ITEM_SLOTS] = {};
+
+namespace {
+
+constexpr size_t NAME_SIZE = 256;
+constexpr int MENU_POSITION = 1000090020;
+// The host's flags: the root becomes the popup, each type item a child of it.
+constexpr uint32_t ROOT_ITEM_FLAGS = 0xC0;
+constexpr uint32_t TYPE_ITEM_FLAGS = 0x140;
+
+// A kind range and the value a switching service writes over it.
+struct KindSwitch {
+    int firstKind, endKind, value;
+};
+constexpr KindSwitch ENABLE_ALL{0, KIND_COUNT, 1}, DISABLE_ALL{0, KIND_COUNT, 0};
+constexpr KindSwitch ENABLE_LOG{0, LOG_KINDS_END, 1}, DISABLE_LOG{0, LOG_KINDS_END, 0};
+constexpr KindSwitch ENABLE_NOTIFY{LOG_KINDS_END, KIND_COUNT, 1}, DISABLE_NOTIFY{LOG_KINDS_END, KIND_COUNT, 0};
+
+intptr_t switchKinds(LParam typeIndex, WParam contactArg, const KindSwitch& what)
+{
+    auto contact = reinterpret_cast<ContactHandle>(contactArg);
+    // The null contact holds the plug-in-wide settings: no menu switches those.
+    if (!contact) return 0;
+    for (int kind = what.firstKind; kind < what.endKind; ++kind)
+        setKindEnabled(static_cast<int>(typeIndex), contact, kind, what.value);
+    return 0;
+}
+
+intptr_t HOSTAPI enableAll(WParam contact, LParam, LParam type) { return switchKinds(type, contact, ENABLE_ALL); }
+intptr_t HOSTAPI disableAll(WParam contact, LParam, LParam type) { return switchKinds(type, contact, DISABLE_ALL); }
+intptr_t HOSTAPI enableLog(WParam contact, LParam, LParam type) { return switchKinds(type, contact, ENABLE_LOG); }
+intptr_t HOSTAPI disableLog(WParam contact, LParam, LParam type) { return switchKinds(type, contact, DISABLE_LOG); }
+intptr_t HOSTAPI enableNotify(WParam contact, LParam, LParam type) { return switchKinds(type, contact, ENABLE_NOTIFY); }
+intptr_t HOSTAPI disableNotify(WParam contact, LParam, LParam type) { return switchKinds(type, contact, DISABLE_NOTIFY); }
+
+// Other plug-ins may ask from any thread; these only read the database.
+intptr_t anyEnabled(LParam typeIndex, WParam contact, int firstKind, int endKind)
+{
+    return isAnyKindEnabled(static_cast<int>(typeIndex), reinterpret_cast<ContactHandle>(contact), firstKind, endKind) ? 1 : 0;
+}
+intptr_t HOSTAPI queryEnabled(WParam contact, LParam, LParam type) { return anyEnabled(type, contact, 0, KIND_COUNT); }
+intptr_t HOSTAPI queryLogEnabled(WParam contact, LParam, LParam type) { return anyEnabled(type, contact, 0, LOG_KINDS_END); }
+intptr_t HOSTAPI queryNotifyEnabled(WParam contact, LParam, LParam type)
+{
+    return anyEnabled(type, contact, LOG_KINDS_END, KIND_COUNT);
+}
+
+// One menu item and the service it calls, in the order they are made.
+struct TypeMenuItem {
+    const char* serviceFormat;
+    ServiceParamFn service;
+    const char* textFormat;
+    bool enables;  // kept in enableItems, else in disableItems
+    int pair;      // separate layout: 0 the log pair, 1 the notification pair
+};
+
+const TypeMenuItem unifiedItems[] = {
+    {"%s/Disable", disableAll, "Ignore %s changes", false, 0},
+    {"%s/Enable", enableAll, "Log %s changes", true, 0},
+};
+
+const TypeMenuItem separateItems[] = {
+    {"%s/DisableLog", disableLog, "Don't log %s changes", false, 0},
+    {"%s/DisableNotification", disableNotify, "Don't notify %s changes", false, 1},
+    {"%s/EnableLog", enableLog, "Log %s changes", true, 0},
+    {"%s/EnableNotification", enableNotify, "Notify %s changes", true, 1},
+};
+
+struct QueryService {
+    const char* serviceFormat;
+    ServiceParamFn service;
+};
+
+const QueryService queries[] = {
+    {"%s/Enabled", queryEnabled},
+    {"%s/LogEnabled", queryLogEnabled},
+    {"%s/NotificationEnabled", queryNotifyEnabled},
+};
+
+void createTypeService(const char* format, int typeIndex, ServiceParamFn fn)
+{
+    char name[NAME_SIZE];
+    std::snprintf(name, sizeof name, format, trackedTypes[typeIndex].name);
+    createServiceParam(name, fn, typeIndex);
+}
+
+intptr_t addItem(const TypeMenuItem& entry, int typeIndex, void* icon)
+{
+    const TrackedType& type = trackedTypes[typeIndex];
+    char service[NAME_SIZE], text[NAME_SIZE];
+    std::snprintf(service, sizeof service, entry.serviceFormat, type.name);
+    createServiceParam(service, entry.service, typeIndex);
+    // Only the format is translated: the description stays the table's.
+    std::snprintf(text, sizeof text, translateNarrowFormat(entry.textFormat), type.description);
+    MenuItemRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.cbSize = sizeof record;
+    record.name = text;
+    record.flags = TYPE_ITEM_FLAGS;
+    record.position = typeIndex;
+    record.icon = icon;
+    record.service = service;
+    record.popupParent = menuRoot;
+    record.popupPosition = MENU_POSITION;
+    return callService(hostnames::CLIST_ADD_CONTACT_MENU_ITEM, 0, reinterpret_cast<LParam>(&record));
+}
+
+void showItem(intptr_t item, bool shown)
+{
+    MenuItemRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.cbSize = sizeof record;
+    record.flags = shown ? MENU_APPLY_FLAGS : MENU_APPLY_FLAGS | MENU_FLAG_HIDDEN;
+    callService(hostnames::CLIST_MODIFY_MENU_ITEM, static_cast<WParam>(item), reinterpret_cast<LParam>(&record));
+}
+
+// Of a pair only the item that would change the current state is shown.
+void showPair(int slot, bool supported, bool enabled)
+{
+    showItem(enableItems[slot], supported && !enabled);
+    showItem(disableItems[slot], supported && enabled);
+}
+
+}  // namespace
+
+void addContactMenuRoot()
+{
+    // Load starts from nothing: a second Load in one process gets new handles.
+    for (int i = 0; i < MENU_ITEM_SLOTS; ++i) enableItems[i] = disableItems[i] = 0;
+    MenuItemRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.cbSize = sizeof record;
+    record.name = "Kestrine";
+    record.flags = ROOT_ITEM_FLAGS;
+    record.position = MENU_POSITION;
+    record.popupParent = -1;
+    record.popupPosition = MENU_POSITION;
+    menuRoot = callService(hostnames::CLIST_ADD_CONTACT_MENU_ITEM, 0, reinterpret_cast<LParam>(&record));
+}
+
+void addTypeMenuItems(int typeIndex, void* icon)
+{
+    if (plugin.UnifiedContextMenus) {
+        for (const TypeMenuItem& entry : unifiedItems)
+            (entry.enables ? enableItems : disableItems)[typeIndex] = addItem(entry, typeIndex, icon);
+    } else {
+        for (const TypeMenuItem& entry : separateItems)
+            (entry.enables ? enableItems : disableItems)[2 * typeIndex + entry.pair] = addItem(entry, typeIndex, icon);
+    }
+    for (const QueryService& query : queries) createTypeService(query.serviceFormat, typeIndex, query.service);
+}
+
+int HOSTAPI onPreBuildContactMenu(WParam contactArg, LParam)
+{
+    auto contact = reinterpret_cast<ContactHandle>(contactArg);
+    const char* protocol = contactProtocol(contact);
+    for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) {
+        bool supported = isTypeEnabledForProtocol(i, protocol);
+        if (plugin.UnifiedContextMenus) {
+            showPair(i, supported, supported && isAnyKindEnabled(i, contact, 0, KIND_COUNT));
+        } else {
+            showPair(2 * i, supported, supported && isAnyKindEnabled(i, contact, 0, LOG_KINDS_END));
+            showPair(2 * i + 1, supported, supported && isAnyKindEnabled(i, contact, LOG_KINDS_END, KIND_COUNT));
+        }
+    }
+    return 0;
+}
