@@ -1,5 +1,7 @@
 # The product DLL and the tests that need it.
+enable_language(RC)
 add_library(kestrineW SHARED ${CMAKE_SOURCE_DIR}/src/plugin/kestrineW.def)
+target_sources(kestrineW PRIVATE ${CMAKE_SOURCE_DIR}/resources/kestrine.rc)
 target_link_libraries(kestrineW PRIVATE -Wl,--whole-archive kestrine_core kestrine_platform -Wl,--no-whole-archive)
 set_target_properties(kestrineW PROPERTIES PREFIX "" OUTPUT_NAME kestrineW SUFFIX ".dll")
 

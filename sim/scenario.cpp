@@ -30,11 +30,14 @@ const VerbRule verbRules[] = {
     {"add-contact", 1, 1, {"protocol", "display"}},
     {"wait", 1, 1, {}},
     {"menu", 1, 1, {}},
+    {"options", 0, 0, {}},
+    {"click", 1, 2, {}},
     {"call", 1, 3, {}},
     {"language", 1, 1, {}},
     {"settings", 2, 2, {}},
     {"note", 1, 1, {}},
     {"history-template", 3, 3, {}},
+    {"logfile", 1, 1, {}},
     {"shutdown", 0, 0, {}},
 };
 

@@ -9,9 +9,18 @@
 #include "plugin_loader.h"
 #include "text_convert.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <sstream>
+
+#ifndef _WIN32
+#include "platform/platform.h"
+
+#include <cstdlib>
+#endif
 
 namespace {
 
@@ -220,6 +229,78 @@ void showSettings(RunState& run)
                                     {"resident", run.host.database.isResident(c.words[1] + "/" + item.first) ? "yes" : "no"}});
 }
 
+// "click N [left|right]": the user clicks popup N (1, 2, ... as raised).
+void clickPopup(RunState& run)
+{
+    const ScenarioCommand& c = *run.command;
+    std::string button = c.words.size() > 1 ? c.words[1] : "left";
+    if (button != "left" && button != "right") run.fail("a popup is clicked 'left' or 'right'");
+    int number = static_cast<int>(parseNumber(run, c.words[0], 0x7FFFFFFF));
+    if (!run.host.clickPopup(number, button == "left")) run.fail("popup " + c.words[0] + " is not open");
+}
+
+// Where a file named in the host's form is on this machine: the native build
+// maps drive letters below the run's drive root, Windows takes the path as it is.
+std::filesystem::path hostFilePath(const std::string& hostPath)
+{
+    std::u16string wide = simUtf8ToUtf16(hostPath);
+#ifdef _WIN32
+    return std::filesystem::path(wide);
+#else
+    char mapped[4096];
+    platformFileSystemPath(wide.c_str(), mapped, sizeof mapped);
+    return std::filesystem::u8path(mapped);
+#endif
+}
+
+// "logfile PATH": each line of the file, its line break included, bytes as
+// they are.
+void showLogFile(RunState& run)
+{
+    const std::string& file = run.command->words[0];
+    std::ifstream in(hostFilePath(file), std::ios::binary);
+    if (!in) {
+        run.host.record("log-file", {{"file", file}, {"result", "missing"}});
+        return;
+    }
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (size_t start = 0; start < bytes.size();) {
+        size_t end = bytes.find('\n', start);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        run.host.record("log-line", {{"file", file}, {"text", bytes.substr(start, end - start)}});
+        start = end;
+    }
+}
+
+// A drive root of the run's own, so the files one run writes are never seen
+// by the next. Windows keeps the machine's own paths.
+class RunDriveRoot {
+public:
+    RunDriveRoot()
+    {
+#ifndef _WIN32
+        std::string pattern = (std::filesystem::temp_directory_path() / "kestrine-sim-XXXXXX").string();
+        if (mkdtemp(&pattern[0])) {
+            folder_ = pattern;
+            platformSetDriveRoot(folder_.c_str());
+        }
+#endif
+    }
+    ~RunDriveRoot()
+    {
+#ifndef _WIN32
+        platformSetDriveRoot(nullptr);
+        std::error_code ignored;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+#endif
+    }
+    RunDriveRoot(const RunDriveRoot&) = delete;
+    RunDriveRoot& operator=(const RunDriveRoot&) = delete;
+
+private:
+    std::string folder_;
+};
+
 void requireNotStarted(const RunState& run)
 {
     if (run.host.loaded()) run.fail("'" + run.command->verb + "' must come before the plug-in is loaded");
@@ -257,6 +338,12 @@ void runCommand(RunState& run)
         {"add-contact", [&] { addContact(run, true); }},
         {"wait", [&] { hostclock::advance(parseDuration(run, c.words[0])); }},
         {"menu", [&] { host.openContactMenu(contactNamed(run, c.words[0])); }},
+        {"options", [&] {
+             requireStarted(run);
+             size_t pages = host.openOptions().size();
+             host.record("options-dialog", {{"pages", std::to_string(pages)}});
+         }},
+        {"click", [&] { clickPopup(run); }},
         {"call", [&] { callService(run); }},
         {"language", [&] {
              std::string path = c.words[0];
@@ -270,6 +357,7 @@ void runCommand(RunState& run)
              host.setHistoryTemplateEnabled(static_cast<int>(parseNumber(run, c.words[0], 0xFFFF)),
                                             static_cast<int>(parseNumber(run, c.words[1], 1)), c.words[2] == "on");
          }},
+        {"logfile", [&] { showLogFile(run); }},
         {"shutdown", [&] { requireStarted(run); host.shutdown(); host.joinThreads(); }},
     };
     for (const auto& action : actions) {
@@ -294,6 +382,7 @@ void runScenario(const Scenario& scenario, const RunnerOptions& options, std::os
         run.startTick = static_cast<uint32_t>(parseNumber(run, c.words[0], 0xFFFFFFFFu));
     }
     run.command = nullptr;
+    RunDriveRoot driveRoot;
     host.reset(run.startTick);
     bool json = options.json;
     host.transcript.setSink([&out, json](const TranscriptEntry& entry) {

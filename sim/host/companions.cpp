@@ -1,6 +1,6 @@
 // The companion plug-ins of the simulated host. Each one, when present,
-// offers its services and records what it was asked. The records they take
-// are decoded where the plug-in uses them; the rest is recorded by name.
+// offers its services and records what it was asked, its records decoded.
+// Popups and speech have files of their own.
 #include "host/memory.h"
 #include "host/sim_host.h"
 #include "plugin/companion_api.h"
@@ -15,17 +15,6 @@
 namespace {
 
 std::string text(const char* value) { return value ? value : "(null)"; }
-
-// Services whose records are not decoded yet: recorded by name with their arguments.
-void addRecordingService(SimHost& host, const char* service, intptr_t result = 0)
-{
-    SimHost* h = &host;
-    std::string name = service;
-    host.services.create(name, [h, name, result](WParam w, LParam l) -> intptr_t {
-        h->record("companion-call", {{"service", name}, {"w", std::to_string(w)}, {"l", std::to_string(l)}});
-        return result;
-    });
-}
 
 std::string wideText(const char16_t* value) { return value ? simUtf16ToUtf8(std::u16string(value, simWideLength(value))) : "(null)"; }
 
@@ -212,9 +201,7 @@ void installCompanions(SimHost& host, const CompanionSet& c)
 {
     for (const char* service : allCompanionServices) host.services.remove(service);
     if (c.historyEvents) addHistoryEvents(host);
-    if (c.popupsWide) addRecordingService(host, hostnames::POPUP_ADD_WIDE);
-    if (c.popupsNarrow) addRecordingService(host, hostnames::POPUP_ADD_NARROW);
-    if (c.popupsWide || c.popupsNarrow) addRecordingService(host, hostnames::POPUP_GET_PLUGIN_DATA);
+    if (c.popupsWide || c.popupsNarrow) addPopupCompanion(host, c.popupsWide, c.popupsNarrow);
     addSpeechCompanion(host, c);
     if (c.variablesEx || c.variables) addVariables(host, c.variablesEx, c.variables);
     if (c.metacontacts) addMetacontacts(host);

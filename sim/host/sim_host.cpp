@@ -81,6 +81,8 @@ void SimHost::reset(uint32_t startTick)
     transcript.setClock([] { return hostclock::elapsedMs(); });
     translation.clear();
     exports_ = PluginExports();
+    mainThread_.store(std::thread::id());
+    forgetPopups();
     loaded_ = shutDown_ = false;
     companions_ = CompanionSet();
     profilePath_ = "C:\\Profile";
@@ -93,9 +95,16 @@ void SimHost::reset(uint32_t startTick)
         displayNames_.clear();
         menuItems_.clear();
         nextMenuHandle_ = 1;
+        optionsPages_.clear();
+        optionsDialog_ = 0;
+        optionsOpenings_ = 0;
         disabledTemplates_.clear();
     }
-    database.setEventRaiser([this](const char* event, WParam w, LParam l) { services.notify(event, w, l); });
+    databaseWatcher = nullptr;
+    database.setEventRaiser([this](const char* event, WParam w, LParam l) {
+        if (databaseWatcher) databaseWatcher(event, w, l);
+        services.notify(event, w, l);
+    });
     installDatabaseServices(*this);
     installProtocolServices(*this);
     installContactListServices(*this);
@@ -218,6 +227,7 @@ bool SimHost::load(const PluginExports& exports)
 void SimHost::modulesLoaded()
 {
     record("event", {{"name", hostnames::EV_MODULES_LOADED}});
+    mainThread_.store(std::this_thread::get_id());
     services.notify(hostnames::EV_MODULES_LOADED, 0, 0);
     hostclock::settle();
 }
@@ -228,6 +238,9 @@ void SimHost::shutdown()
     record("event", {{"name", hostnames::EV_PRE_SHUTDOWN}});
     services.notify(hostnames::EV_PRE_SHUTDOWN, 0, 0);
     hostclock::settle();
+    // The popup companion closes what is still on screen while the plug-in's
+    // procedures are there to free their data.
+    closeOpenPopups(*this);
     if (exports_.unload) record("unloaded", {{"result", std::to_string(exports_.unload())}});
     shutDown_ = true;
 }
@@ -247,6 +260,85 @@ void SimHost::acknowledgeStatus(const std::string& protocolName, int newStatus)
     ack.process = oldStatus;
     ack.lParam = newStatus;
     services.notify(hostnames::EV_PROTO_ACK, 0, reinterpret_cast<LParam>(&ack));
+}
+
+std::vector<SimOptionsPage> SimHost::openOptions()
+{
+    WParam dialog;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        optionsPages_.clear();
+        // Distinct per opening, so that a value kept from an earlier opening is refused.
+        dialog = static_cast<WParam>(0x4F500000u + ++optionsOpenings_);
+        optionsDialog_ = dialog;
+    }
+    record("event", {{"name", hostnames::EV_OPT_INITIALISE}});
+    services.notify(hostnames::EV_OPT_INITIALISE, dialog, 0);
+    std::lock_guard<std::mutex> guard(mutex_);
+    optionsDialog_ = 0;
+    return optionsPages_;
+}
+
+std::vector<SimOptionsPage> SimHost::optionsPages() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return optionsPages_;
+}
+
+namespace {
+
+std::string narrowText(const char* text) { return text ? simUtf16ToUtf8(simAnsiToWide(text)) : std::string(); }
+
+}  // namespace
+
+intptr_t SimHost::addOptionsPage(WParam dialog, const OptionsPageRecord* page)
+{
+    std::string refusal;
+    if (!page) refusal = "no record";
+    else if (page->cbSize != static_cast<int>(sizeof(OptionsPageRecord))) refusal = "size " + std::to_string(page->cbSize);
+    else if (page->expertOnlyCount < 0 || (page->expertOnlyCount > 0 && !page->expertOnlyControls))
+        refusal = "expert-only controls without their list";
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (refusal.empty() && optionsDialog_ == 0) refusal = "not during Opt/Initialise";
+        else if (refusal.empty() && dialog != optionsDialog_) refusal = "not the value of Opt/Initialise";
+    }
+    if (!refusal.empty()) {
+        record("options-page-refused", {{"reason", refusal}});
+        return 1;
+    }
+
+    SimOptionsPage out;
+    out.title = narrowText(page->title);
+    out.group = narrowText(page->group);
+    out.hasGroup = page->group != nullptr;
+    out.tab = narrowText(page->tab);
+    out.hasTab = page->tab != nullptr;
+    uintptr_t templateValue = reinterpret_cast<uintptr_t>(page->dialogTemplate);
+    if (templateValue >> 16 == 0) out.templateId = templateValue;
+    else out.templateName = page->dialogTemplate;
+    out.instance = page->instance;
+    out.dialogProc = page->dialogProc;
+    out.flags = page->flags;
+    out.position = page->position;
+    out.groupPosition = page->groupPosition;
+    out.simpleBottomControl = page->simpleBottomControl;
+    out.simpleRightControl = page->simpleRightControl;
+    out.expertOnlyControls.assign(page->expertOnlyControls, page->expertOnlyControls + page->expertOnlyCount);
+
+    std::string expert;
+    for (int id : out.expertOnlyControls) expert += (expert.empty() ? "" : ",") + std::to_string(id);
+    record("options-page", {{"title", out.title},
+                            {"group", out.hasGroup ? out.group : "none"},
+                            {"tab", out.hasTab ? out.tab : "none"},
+                            {"template", out.templateName.empty() ? std::to_string(out.templateId) : "\"" + out.templateName + "\""},
+                            {"flags", hex(out.flags)},
+                            {"procedure", out.dialogProc ? "yes" : "no"},
+                            {"simple-bottom", std::to_string(out.simpleBottomControl)},
+                            {"expert-only", expert.empty() ? "none" : expert}});
+    std::lock_guard<std::mutex> guard(mutex_);
+    optionsPages_.push_back(std::move(out));
+    return 0;
 }
 
 std::vector<SimMenuItem> SimHost::menuItems() const

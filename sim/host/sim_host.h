@@ -9,6 +9,8 @@
 #include "host/translation.h"
 #include "plugin/host_api.h"
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,6 +38,28 @@ struct SimMenuItem {
     std::string service;
     intptr_t popupParent;
     void* icon;
+};
+
+// A page the plug-in added to the options dialog through "Opt/AddPage",
+// with its texts copied out of the record (UTF-8).
+struct SimOptionsPage {
+    std::string title;
+    std::string group;  // empty: no group
+    std::string tab;    // empty: not a tab
+    bool hasGroup = false;
+    bool hasTab = false;
+    uintptr_t templateId = 0;  // the resource number; 0 when the template is named
+    std::string templateName;  // the resource name when it is not a number
+    void* instance = nullptr;
+    PageDialogProc dialogProc = nullptr;
+    uint32_t flags = 0;
+    int position = 0;
+    int groupPosition = 0;
+    int simpleBottomControl = 0;
+    int simpleRightControl = 0;
+    std::vector<int> expertOnlyControls;
+    // Tests only: a dialog template in memory used instead of the resource.
+    const void* templateInMemory = nullptr;
 };
 
 // Which companion plug-ins exist. Each installs its services when present.
@@ -79,6 +103,12 @@ public:
 
     PluginLink* link() { return &link_; }
 
+    // Host-side watcher of the database's events (the contact-list control
+    // keeps up with the database through it). It runs on the writing thread
+    // before the plug-in's hooks and is no hook: hook counts leave it out.
+    // Set while the host is being reset, never during a run.
+    std::function<void(const char* event, WParam, LParam)> databaseWatcher;
+
     // Configuration, before or after start-up.
     void addProtocol(const SimProtocol& protocol);
     SimProtocol* protocol(const std::string& name);
@@ -108,6 +138,12 @@ public:
     // Sends a status acknowledgement for a protocol and sets its status.
     void acknowledgeStatus(const std::string& protocol, int newStatus);
 
+    // The options dialog opens: raises "Opt/Initialise" with the dialog's
+    // opaque value and returns the pages added during the event, in order.
+    std::vector<SimOptionsPage> openOptions();
+    // The pages of the last opening.
+    std::vector<SimOptionsPage> optionsPages() const;
+
     // Contact menu.
     std::vector<SimMenuItem> menuItems() const;
     void openContactMenu(ContactHandle contact);  // raises "CList/PreBuildContactMenu"
@@ -120,11 +156,22 @@ public:
     // Records an entry in the transcript.
     void record(const std::string& kind, std::vector<std::pair<std::string, std::string>> fields = {});
     std::string nameOf(ContactHandle contact) const { return database.contactName(contact); }
+    // True on the thread that raised the modules-loaded event: the host's main thread.
+    bool onMainThread() const { return std::this_thread::get_id() == mainThread_.load(); }
+
+    // A user's click on popup `number` (1, 2, ... as raised), left or right,
+    // on the calling thread; false when that popup is not open
+    // (popup_companion.cpp).
+    bool clickPopup(int number, bool left);
+    // Popup `number`'s window (Windows build: its HWND), or null once it is closed.
+    void* popupWindow(int number) const;
 
     // Internals shared by the service files of the host.
     intptr_t addMenuItem(const MenuItemRecord& record);
     bool modifyMenuItem(intptr_t handle, const MenuItemRecord& record);
     const char* protocolDisplayName(const std::string& name) const;
+    // "Opt/AddPage": 0 when the page was taken, 1 when it was refused.
+    intptr_t addOptionsPage(WParam dialog, const OptionsPageRecord* record);
 
 private:
     SimHost();
@@ -133,6 +180,7 @@ private:
 
     PluginLink link_{};
     PluginExports exports_;
+    std::atomic<std::thread::id> mainThread_{};
     bool loaded_ = false;
     bool shutDown_ = false;
     CompanionSet companions_;
@@ -147,6 +195,9 @@ private:
     std::vector<SimMenuItem> menuItems_;
     std::set<std::pair<int, int>> disabledTemplates_;
     intptr_t nextMenuHandle_ = 1;
+    std::vector<SimOptionsPage> optionsPages_;
+    WParam optionsDialog_ = 0;  // the opaque value of the opening under way; 0: none
+    uint32_t optionsOpenings_ = 0;
     std::vector<std::thread> threads_;
 };
 
@@ -158,3 +209,11 @@ void installContactListServices(SimHost& host);
 void installSystemServices(SimHost& host);
 void installCompanions(SimHost& host, const CompanionSet& companions);
 void addSpeechCompanion(SimHost& host, const CompanionSet& companions);  // speech_companion.cpp
+// Windows build only (sim/host/win32_*.cpp): the host's window classes and
+// the dialog translation, which need real windows.
+void installWindowServices(SimHost& host);
+// The popup companion (popup_companion.cpp): its services, the popups still
+// open closing as the host shuts down, and a fresh host forgetting them.
+void addPopupCompanion(SimHost& host, bool wide, bool narrow);
+void closeOpenPopups(SimHost& host);
+void forgetPopups();

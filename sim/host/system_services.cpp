@@ -40,7 +40,15 @@ void installSystemServices(SimHost& host)
             return reinterpret_cast<intptr_t>(h->translation.translate(reinterpret_cast<const char16_t*>(l)));
         return reinterpret_cast<intptr_t>(h->translation.translate(reinterpret_cast<const char*>(l)));
     });
+#if defined(_WIN32)
+    installWindowServices(host);  // "LangPack/TranslateDialog" among them: it works on real windows
+#else
+    // No windows exist in the native build: there is nothing to translate.
     s.create(hostnames::LANG_TRANSLATE_DIALOG, [](WParam, LParam) -> intptr_t { return 0; });
+#endif
+    s.create(hostnames::OPT_ADD_PAGE, [h](WParam w, LParam l) -> intptr_t {
+        return h->addOptionsPage(w, reinterpret_cast<const OptionsPageRecord*>(l));
+    });
 
     s.create(hostnames::THREAD_FORK, [h](WParam w, LParam l) -> intptr_t {
         auto fn = reinterpret_cast<ThreadFn>(w);
@@ -64,11 +72,13 @@ void installSystemServices(SimHost& host)
     });
     s.create(hostnames::ICON_RELEASE, [](WParam, LParam) -> intptr_t { return 0; });
     s.create(hostnames::HISTORY_SHOW, [h](WParam w, LParam) -> intptr_t {
-        h->record("history-window", {{"contact", h->nameOf(reinterpret_cast<ContactHandle>(w))}});
+        h->record("history-window", {{"contact", h->nameOf(reinterpret_cast<ContactHandle>(w))},
+                                    {"thread", h->onMainThread() ? "main" : "other"}});
         return 0;
     });
     s.create(hostnames::MESSAGE_SEND_COMMAND, [h](WParam w, LParam) -> intptr_t {
-        h->record("message-window", {{"contact", h->nameOf(reinterpret_cast<ContactHandle>(w))}});
+        h->record("message-window", {{"contact", h->nameOf(reinterpret_cast<ContactHandle>(w))},
+                                    {"thread", h->onMainThread() ? "main" : "other"}});
         return 0;
     });
 }

@@ -1,5 +1,128 @@
-// The per-type log file: one line per change or removal, appended.
+// The per-type log file: one line per change or removal, appended. The file
+// is 8-bit text; docs/log_file.md describes how wider characters are kept.
 #include "outputs/outputs.h"
 
-// Log lines arrive with the notification outputs.
-void writeLogLine(ContactHandle, int, bool, const char16_t* const*, int) {}
+#include "options/type_options.h"
+#include "outputs/template.h"
+#include "outputs/text_buffer.h"
+#include "platform/platform.h"
+#include "plugin/host.h"
+
+#include <cstring>
+
+namespace {
+
+bool isHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+
+// Whether `text` (just after an '&') would read back as a reference:
+// "#x", hex digits, ";".
+bool looksLikeReference(const char16_t* text, const char16_t* end)
+{
+    if (end - text < 4 || text[0] != u'#' || text[1] != u'x') return false;
+    const char16_t* p = text + 2;
+    while (p < end && isHexDigit(*p)) ++p;
+    return p > text + 2 && p < end && *p == u';';
+}
+
+// "&#x" + upper-case hex digits + ";"; returns the bytes it takes, writes when `out` is given.
+size_t putReference(char* out, uint32_t code)
+{
+    char digits[8];
+    size_t count = 0;
+    do {
+        digits[count++] = "0123456789ABCDEF"[code & 0xF];
+        code >>= 4;
+    } while (code);
+    if (out) {
+        std::memcpy(out, "&#x", 3);
+        for (size_t i = 0; i < count; ++i) out[3 + i] = digits[count - 1 - i];
+        out[3 + count] = ';';
+    }
+    return count + 4;
+}
+
+// The bytes of one log entry: every character below 256 as its own byte, a
+// character from 256 up as a reference to its code point (a surrogate pair as
+// one, a lone surrogate as its own number), every LF as CR LF, and the closing
+// CR LF. An '&' that would read back as the start of a reference is itself
+// written as one, so every entry reads back as exactly the text it came from.
+// With `out` null only the size is counted.
+size_t encodeLine(const char16_t* text, unsigned length, char* out)
+{
+    size_t used = 0;
+    auto put = [&](char byte) {
+        if (out) out[used] = byte;
+        ++used;
+    };
+    const char16_t* end = text + length;
+    for (const char16_t* p = text; p < end; ++p) {
+        uint32_t c = *p;
+        if (c >= 0xD800 && c < 0xDC00 && p + 1 < end && p[1] >= 0xDC00 && p[1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+            ++p;
+        }
+        if (c == u'\n') {
+            put('\r');
+            put('\n');
+        } else if (c >= 256 || (c == u'&' && looksLikeReference(p + 1, end))) {
+            used += putReference(out ? out + used : nullptr, c);
+        } else {
+            put(static_cast<char>(c));
+        }
+    }
+    put('\r');
+    put('\n');
+    return used;
+}
+
+// Every folder along the path, shortest first; the part before the first
+// backslash is the drive and is left alone. Failures are no concern here:
+// the open that follows succeeds or fails on its own.
+void createFoldersAlong(const char16_t* fileName)
+{
+    char16_t folder[OPTION_TEXT_SIZE];
+    size_t length = 0;
+    while (length < OPTION_TEXT_SIZE - 1 && fileName[length]) {
+        folder[length] = fileName[length];
+        ++length;
+    }
+    folder[length] = 0;
+    bool seenFirst = false;
+    for (size_t i = 0; i < length; ++i) {
+        if (folder[i] != u'\\') continue;
+        if (!seenFirst) {
+            seenFirst = true;
+            continue;
+        }
+        folder[i] = 0;
+        platformCreateFolders(folder);
+        folder[i] = u'\\';
+    }
+}
+
+}  // namespace
+
+void writeLogLine(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* const* variables, int count)
+{
+    std::shared_ptr<const TypeOptions> options = typeOptionsOf(typeIndex);
+    if (!options) return;
+    if (!(isRemoval ? options->FileTrackRemoves : options->FileTrackChanges)) return;
+    const char16_t* templateText = isRemoval ? options->FileTemplateRemoved : options->FileTemplateChanged;
+
+    TextBuffer line{};
+    expandTemplate(line, contact, templateText, variables, count);
+    // No text means the host had no memory to give; there is nothing to say.
+    if (line.text && mmi.alloc) {
+        size_t size = encodeLine(line.text, line.length, nullptr);
+        if (char* bytes = static_cast<char*>(mmi.alloc(size))) {
+            encodeLine(line.text, line.length, bytes);
+            createFoldersAlong(options->FileName);
+            // Opened, written and closed in the one call: nothing is held
+            // between lines, so a file that failed once is simply tried again
+            // with the next line.
+            platformAppendToFile(options->FileName, bytes, size);
+            mmi.free(bytes);
+        }
+    }
+    textBufferRelease(line);
+}

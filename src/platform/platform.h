@@ -56,3 +56,38 @@ void platformLowerCase(char* text);
 // A 16 x 16 icon with default colours from a library's resources, or null.
 void* platformLoadSmallIcon(void* moduleInstance, int resourceId);
 void platformDestroyIcon(void* icon);  // null is ignored
+
+// Paths stay in the host's form everywhere in the plug-in; the native build
+// maps them onto the POSIX file system at this edge: "X:\rest" is
+// "<root>/X_drive/rest" (letter upper-cased), "\\server\share\rest" is
+// "<root>/UNC/server/share/rest", any other path only has its backslashes
+// turned. <root> is the folder set here, else the environment variable
+// KESTRINE_DRIVE_ROOT, else the current directory. Null or "" goes back to
+// that default. The Windows build uses paths as they are and ignores this.
+void platformSetDriveRoot(const char* folder);
+// The file-system path that `path` names, UTF-8, cut to fit `size` bytes with
+// its terminator. Returns the whole length, so a caller can tell it was cut.
+size_t platformFileSystemPath(const char16_t* path, char* out, size_t size);
+
+// Windows for the popups: the plug-in's hidden relay window, and messages to
+// the popup companion's windows. A window procedure has the system's window
+// calling convention. The native build has no windows: there a window is the
+// address of a pointer to its procedure, and a message sent to it is that
+// procedure called on the sending thread.
+#if defined(_WIN32)
+#define PLATFORM_WINDOW_CALL __stdcall
+#else
+#define PLATFORM_WINDOW_CALL
+#endif
+typedef intptr_t(PLATFORM_WINDOW_CALL* PlatformWindowProc)(void* window, unsigned message, uintptr_t wParam,
+                                                           intptr_t lParam);
+// A hidden tool window of class "static", named `name`, owned by the calling
+// thread, with `proc` in place of the class's procedure. Null on failure.
+void* platformCreateRelayWindow(void* moduleInstance, const char16_t* name, PlatformWindowProc proc);
+// Destroys a window of platformCreateRelayWindow, on its thread; null is ignored.
+void platformDestroyWindow(void* window);
+// Sends synchronously and returns the answer; 0 for a null window.
+intptr_t platformSendMessage(void* window, unsigned message, uintptr_t wParam, intptr_t lParam);
+intptr_t platformDefaultWindowProc(void* window, unsigned message, uintptr_t wParam, intptr_t lParam);
+// The system colour `index` (0x00BBGGRR) as it is now.
+uint32_t platformSystemColour(int index);

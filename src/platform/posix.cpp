@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -28,11 +29,43 @@ struct EventState {
     bool signalled = false;
 };
 
-// The host's path form (backslashes) mapped onto the POSIX file system as
-// UTF-8 with forward slashes.
-std::string posixPath(const char16_t* path)
+// Where drive letters and UNC shares land; empty: the environment, then the
+// current directory. Set by a simulator while no plug-in thread runs, read by
+// the worker, hence the lock.
+std::mutex driveRootMutex;
+std::string driveRoot;
+
+std::string driveRootFolder()
+{
+    {
+        std::lock_guard<std::mutex> guard(driveRootMutex);
+        if (!driveRoot.empty()) return driveRoot + "/";
+    }
+    const char* fromEnvironment = std::getenv("KESTRINE_DRIVE_ROOT");
+    return fromEnvironment && *fromEnvironment ? std::string(fromEnvironment) + "/" : std::string();
+}
+
+bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// The host's path form mapped onto the POSIX file system, as UTF-8 with
+// forward slashes: "X:\rest" is "<root>/X_drive/rest" (the letter upper-cased,
+// as Windows ignores its case), "\\server\share\rest" is "<root>/UNC/server/share/rest";
+// any other path keeps its place and only has its backslashes turned.
+// `drive`, when given, receives the folder standing for the drive or share.
+std::string posixPath(const char16_t* path, std::string* drive = nullptr)
 {
     std::string out;
+    if (isAsciiLetter(path[0]) && path[1] == u':') {
+        char letter = static_cast<char>(path[0] & ~0x20);
+        out = driveRootFolder() + letter + "_drive";
+        if (drive) *drive = out;
+        path += 2;
+        if (*path && *path != u'\\' && *path != u'/') out += '/';
+    } else if (path[0] == u'\\' && path[1] == u'\\') {
+        out = driveRootFolder() + "UNC";
+        if (drive) *drive = out;
+        ++path;  // the second backslash becomes the separator after "UNC"
+    }
     for (const char16_t* p = path; *p; ++p) {
         uint32_t c = *p;
         if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
@@ -138,7 +171,13 @@ bool platformCreateFolders(const char16_t* path)
 
 bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size)
 {
-    int fd = open(posixPath(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    // A drive is always there on Windows, so its folder is made on demand,
+    // also for a file right at the top of the drive.
+    std::string drive;
+    std::string file = posixPath(path, &drive);
+    if (!drive.empty()) mkdir(drive.c_str(), 0777);
+    // Non-blocking: a path naming a FIFO without a reader must fail, not wait.
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) return false;
     const char* next = static_cast<const char*>(bytes);
     bool complete = true;
@@ -163,3 +202,51 @@ void platformLowerCase(char* text)
 // Resources exist only in the Windows library.
 void* platformLoadSmallIcon(void*, int) { return nullptr; }
 void platformDestroyIcon(void*) {}
+
+void platformSetDriveRoot(const char* folder)
+{
+    std::lock_guard<std::mutex> guard(driveRootMutex);
+    driveRoot = folder ? folder : "";
+    while (driveRoot.size() > 1 && driveRoot.back() == '/') driveRoot.pop_back();
+}
+
+size_t platformFileSystemPath(const char16_t* path, char* out, size_t size)
+{
+    std::string mapped = posixPath(path);
+    if (out && size > 0) std::snprintf(out, size, "%s", mapped.c_str());
+    return mapped.size();
+}
+
+// No windows here: the relay window is its procedure, called by the sender.
+namespace {
+
+struct StandInWindow {
+    PlatformWindowProc proc;  // first: a window is the address of its procedure
+};
+
+}  // namespace
+
+void* platformCreateRelayWindow(void*, const char16_t*, PlatformWindowProc proc)
+{
+    return proc ? new (std::nothrow) StandInWindow{proc} : nullptr;
+}
+
+void platformDestroyWindow(void* window) { delete static_cast<StandInWindow*>(window); }
+
+intptr_t platformSendMessage(void* window, unsigned message, uintptr_t wParam, intptr_t lParam)
+{
+    PlatformWindowProc proc = window ? *static_cast<PlatformWindowProc*>(window) : nullptr;
+    return proc ? proc(window, message, wParam, lParam) : 0;
+}
+
+intptr_t platformDefaultWindowProc(void*, unsigned, uintptr_t, intptr_t) { return 0; }
+
+// Windows' stock colours of button faces and window text.
+uint32_t platformSystemColour(int index)
+{
+    switch (index) {
+    case 15: return 0xF0F0F0;
+    case 8: return 0x000000;
+    default: return 0;
+    }
+}

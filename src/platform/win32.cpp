@@ -78,3 +78,51 @@ void platformDestroyIcon(void* icon)
 {
     if (icon) DestroyIcon(static_cast<HICON>(icon));
 }
+
+// The host's paths are this system's own.
+void platformSetDriveRoot(const char*) {}
+
+size_t platformFileSystemPath(const char16_t* path, char* out, size_t size)
+{
+    const wchar_t* wide = reinterpret_cast<const wchar_t*>(path);
+    int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) {
+        if (out && size > 0) out[0] = 0;
+        return 0;
+    }
+    std::string mapped(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, &mapped[0], length, nullptr, nullptr);
+    mapped.resize(static_cast<size_t>(length) - 1);
+    if (out && size > 0) {
+        size_t kept = mapped.size() < size - 1 ? mapped.size() : size - 1;
+        mapped.copy(out, kept);
+        out[kept] = 0;
+    }
+    return mapped.size();
+}
+
+void* platformCreateRelayWindow(void* moduleInstance, const char16_t* name, PlatformWindowProc proc)
+{
+    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, L"static", reinterpret_cast<const wchar_t*>(name), 0, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                  static_cast<HINSTANCE>(moduleInstance), nullptr);
+    if (window) SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+    return window;
+}
+
+void platformDestroyWindow(void* window)
+{
+    if (window) DestroyWindow(static_cast<HWND>(window));
+}
+
+intptr_t platformSendMessage(void* window, unsigned message, uintptr_t wParam, intptr_t lParam)
+{
+    return window ? SendMessageW(static_cast<HWND>(window), message, wParam, lParam) : 0;
+}
+
+intptr_t platformDefaultWindowProc(void* window, unsigned message, uintptr_t wParam, intptr_t lParam)
+{
+    return DefWindowProcW(static_cast<HWND>(window), message, wParam, lParam);
+}
+
+uint32_t platformSystemColour(int index) { return GetSysColor(index); }

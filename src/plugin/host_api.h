@@ -257,4 +257,47 @@ HOST_RECORD_SIZE(TimestampRecord, 12);
 // "LangPack/TranslateString" wParam: ask for a wide result.
 enum : WParam { TRANSLATE_WIDE = 4096 };
 
+// The calling convention of a dialog procedure (the Win32 callback one).
+#if defined(_WIN32)
+#define HOSTDLGAPI __stdcall
+#else
+#define HOSTDLGAPI
+#endif
+
+// An options page's dialog procedure: window, message, wParam, lParam, as
+// the system's dialog manager calls it. A Win32 dialog procedure is cast to it.
+typedef intptr_t(HOSTDLGAPI* PageDialogProc)(void* window, uint32_t message, WParam wParam, LParam lParam);
+
+// "Opt/AddPage": wParam the opaque value the host passed with "Opt/Initialise".
+// The narrow texts and the list of controls must live for the call only.
+struct OptionsPageRecord {
+    int cbSize;  // 64
+    int position;
+    const char* title;         // narrow
+    PageDialogProc dialogProc;
+    const char* dialogTemplate;  // a resource number in the low word (as MAKEINTRESOURCEA gives), or a name
+    void* instance;              // module holding the template
+    void* icon;
+    const char* group;  // narrow; null: top level
+    int groupPosition;
+    void* groupIcon;
+    uint32_t flags;
+    int simpleBottomControl;  // in simple mode the page is cut below this control; 0: none
+    int simpleRightControl;   // the same to the right
+    const int* expertOnlyControls;
+    int expertOnlyCount;
+    const char* tab;  // narrow; null: the page is not a tab
+};
+HOST_RECORD_SIZE(OptionsPageRecord, 64);
+
+// "LangPack/TranslateDialog": lParam the record. Translates the dialog's
+// title and the texts of its controls, leaving out the listed ones.
+struct TranslateDialogRecord {
+    int cbSize;  // 16
+    uint32_t flags;
+    void* window;                 // the dialog
+    const int* skippedControls;   // control identifiers ending with 0; null: none
+};
+HOST_RECORD_SIZE(TranslateDialogRecord, 16);
+
 }  // extern "C"

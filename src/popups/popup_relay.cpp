@@ -1,6 +1,28 @@
-// The hidden window that runs popup click actions on the main thread.
+// The hidden relay window. It belongs to the thread that handles the host's
+// modules-loaded event, so the click actions that open host windows, sent to
+// it synchronously from a popup's thread, run on the host's main thread.
+#include "platform/platform.h"
+#include "plugin/host.h"
+#include "plugin/host_names.h"
+#include "plugin/plugin_state.h"
 #include "plugin/seams.h"
+#include "popups/popups.h"
 
-// The relay arrives with the popups that send to it.
-void CreatePopupRelay() {}
-void DestroyPopupRelay() {}
+std::atomic<void*> popupRelayWindow{nullptr};
+
+intptr_t HOSTAPI_WINDOW PopupRelayProc(void* window, unsigned message, WParam wParam, LParam lParam)
+{
+    if (message == POPUP_RELAY_MESSAGE) {
+        if (lParam == POPUP_ACTION_SHOW_HISTORY) callService(hostnames::HISTORY_SHOW, wParam, 0);
+        else if (lParam == POPUP_ACTION_OPEN_MESSAGE_WINDOW) callService(hostnames::MESSAGE_SEND_COMMAND, wParam, 0);
+    }
+    return platformDefaultWindowProc(window, message, wParam, lParam);
+}
+
+void CreatePopupRelay()
+{
+    popupRelayWindow.store(platformCreateRelayWindow(plugin.moduleInstance, u"Kestrine_PopupWindow", PopupRelayProc));
+}
+
+// A click still arriving from a popup finds no window rather than a gone one.
+void DestroyPopupRelay() { platformDestroyWindow(popupRelayWindow.exchange(nullptr)); }

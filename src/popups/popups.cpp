@@ -1,14 +1,168 @@
-// Raising popups through the popup companion.
+// Raising popups through the popup companion: the checks of the popup
+// options, the expansion of the text, and the filling of the wide or narrow
+// popup record.
 #include "popups/popups.h"
 
+#include "options/type_options.h"
+#include "outputs/history.h"
+#include "outputs/outputs.h"
+#include "outputs/template.h"
+#include "outputs/text_buffer.h"
+#include "platform/platform.h"
 #include "plugin/host.h"
 #include "plugin/host_names.h"
-#include "outputs/outputs.h"
+#include "plugin/wide_text.h"
+#include "tracking/tracked_types.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr LParam DISPLAY_NAME_WIDE = 2;
+constexpr LParam DISPLAY_NAME_NARROW = 0;
+constexpr int SYSTEM_COLOUR_BUTTON_FACE = 15;
+constexpr int SYSTEM_COLOUR_WINDOW_TEXT = 8;
+constexpr uint16_t DELAY_TYPE_CUSTOM = 1;
+constexpr uint16_t DELAY_TYPE_PERMANENT = 2;
+
+// How a popup looks and behaves, whichever record carries it.
+struct PopupLook {
+    void* icon;
+    uint32_t background;
+    uint32_t text;
+    PopupWindowProc windowProc;
+    void* data;
+    int delaySeconds;
+};
+
+PopupLook lookOf(const TypeOptions& o, int typeIndex, PopupClickData* clickData, bool isPreview)
+{
+    PopupLook look;
+    look.icon = getHistoryEventIcon(trackedTypes[typeIndex].eventType);
+    // A zero pair asks the companion for its own colours, so it wins.
+    if (o.PopupsDefaultColors) {
+        look.background = look.text = 0;
+    } else if (o.PopupsWinColors) {
+        look.background = platformSystemColour(SYSTEM_COLOUR_BUTTON_FACE);
+        look.text = platformSystemColour(SYSTEM_COLOUR_WINDOW_TEXT);
+    } else {
+        look.background = o.PopupsBgColor;
+        look.text = o.PopupsTextColor;
+    }
+    look.windowProc = isPreview ? PreviewPopupProc : ChangePopupProc;
+    look.data = isPreview ? nullptr : clickData;
+    if (o.PopupsDelayType == DELAY_TYPE_CUSTOM) look.delaySeconds = o.PopupsTimeout;
+    else if (o.PopupsDelayType == DELAY_TYPE_PERMANENT) look.delaySeconds = -1;
+    else look.delaySeconds = 0;
+    return look;
+}
+
+template <typename Request>
+void setLook(Request& request, const PopupLook& look)
+{
+    request.icon = look.icon;
+    request.backgroundColour = look.background;
+    request.textColour = look.text;
+    request.windowProc = look.windowProc;
+    request.pluginData = look.data;
+    request.delaySeconds = look.delaySeconds;
+}
+
+// A pointer a service handed back; the host's "no such service" is none.
+template <typename Char>
+const Char* hostText(intptr_t result)
+{
+    return result == HOST_SERVICE_NOT_FOUND ? nullptr : reinterpret_cast<const Char*>(result);
+}
+
+const char16_t* displayNameWide(ContactHandle contact)
+{
+    return hostText<char16_t>(
+        callService(hostnames::CLIST_GET_DISPLAY_NAME, reinterpret_cast<WParam>(contact), DISPLAY_NAME_WIDE));
+}
+
+const char* displayNameNarrow(ContactHandle contact)
+{
+    return hostText<char>(
+        callService(hostnames::CLIST_GET_DISPLAY_NAME, reinterpret_cast<WParam>(contact), DISPLAY_NAME_NARROW));
+}
+
+void narrowCopy(char* out, size_t capacity, const char* text)
+{
+    size_t n = text ? std::strlen(text) : 0;
+    if (n > capacity - 1) n = capacity - 1;
+    if (n) std::memcpy(out, text, n);
+    out[n] = 0;
+}
+
+// The wide text in the ANSI code page, through the host's conversion.
+void ansiCopy(char* out, size_t capacity, const char16_t* text)
+{
+    char* ansi = text && mmi.u2a ? mmi.u2a(text) : nullptr;
+    narrowCopy(out, capacity, ansi);
+    if (ansi) mmi.free(ansi);
+}
+
+void submitWide(ContactHandle contact, const char16_t* title, const char16_t* text, const PopupLook& look)
+{
+    PopupRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.contact = contact;
+    wideCopy(request.title, POPUP_TEXT_UNITS, title ? title : contact ? displayNameWide(contact) : nullptr);
+    wideCopy(request.text, POPUP_TEXT_UNITS, text);
+    setLook(request, look);
+    callService(hostnames::POPUP_ADD_WIDE, reinterpret_cast<WParam>(&request), 0);
+}
+
+void submitNarrow(ContactHandle contact, const char16_t* title, const char16_t* text, const PopupLook& look)
+{
+    PopupRequestAnsi request;
+    std::memset(&request, 0, sizeof request);
+    request.contact = contact;
+    if (title) ansiCopy(request.title, POPUP_TEXT_UNITS, title);
+    else if (contact) narrowCopy(request.title, POPUP_TEXT_UNITS, displayNameNarrow(contact));
+    ansiCopy(request.text, POPUP_TEXT_UNITS, text);
+    setLook(request, look);
+    callService(hostnames::POPUP_ADD_NARROW, reinterpret_cast<WParam>(&request), 0);
+}
+
+}  // namespace
 
 bool HasPopupCompanion()
 {
     return serviceExists(hostnames::POPUP_ADD_NARROW) || serviceExists(hostnames::POPUP_ADD_WIDE);
 }
 
-// Change popups arrive with the notification outputs.
-void RaiseChangePopup(ContactHandle, int, bool, const char16_t* const*, int) {}
+bool SubmitPopup(ContactHandle contact, const char16_t* title, const char16_t* text, PopupClickData* clickData,
+                 bool isPreview, const TypeOptions& options, int typeIndex)
+{
+    if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT) return false;
+    bool wide = serviceExists(hostnames::POPUP_ADD_WIDE);
+    if (!wide && !serviceExists(hostnames::POPUP_ADD_NARROW)) return false;
+    PopupLook look = lookOf(options, typeIndex, clickData, isPreview);
+    if (wide) submitWide(contact, title, text, look);
+    else submitNarrow(contact, title, text, look);
+    // The companion kept its own copy of the icon, if it wanted one.
+    releaseHistoryEventIcon(look.icon);
+    return true;
+}
+
+void RaiseChangePopup(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* const* variables, int count)
+{
+    if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT) return;
+    std::shared_ptr<const TypeOptions> o = typeOptionsOf(typeIndex);
+    if (!(isRemoval ? o->PopupsTrackRemoves : o->PopupsTrackChanges)) return;
+    TextBuffer text{};
+    expandTemplate(text, contact, isRemoval ? o->PopupsTemplateRemoved : o->PopupsTemplateChanged, variables, count);
+    // Without its record a popup's clicks would have nothing to read: no popup then.
+    if (auto* clickData = new (std::nothrow) PopupClickData{contact, typeIndex}) {
+        if (!SubmitPopup(contact, nullptr, text.text, clickData, false, *o, typeIndex)) delete clickData;
+    }
+    textBufferRelease(text);
+}
+
+void RaisePreviewPopup(int typeIndex, const char16_t* title, const char16_t* text, const TypeOptions& options)
+{
+    SubmitPopup(nullptr, title, text, nullptr, true, options, typeIndex);
+}

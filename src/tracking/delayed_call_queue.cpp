@@ -1,17 +1,24 @@
-// The delayed call queue: a due-ordered host list of QueuedCall records, one
-// re-entrant lock, and a worker thread that sleeps on an auto-reset event
-// until the head is due.
+// The delayed call queue: QueuedCall records in due order across a few host
+// lists, one re-entrant lock, and a worker thread that sleeps on an
+// auto-reset event until the head is due.
 //
 // DESIGN. Everything the worker touches lives in DelayedCallQueueShared, not
 // in the DelayedCallQueue object, and that block has two owners: teardown and
 // the worker. Each drops its share when it is done (teardown after freeing the
 // records still queued, the worker after its last handler call and after
-// writing stop state 2); whoever drops the count to 0 destroys the list, the
+// writing stop state 2); whoever drops the count to 0 destroys the lists, the
 // event and the lock. So a worker still inside a handler when teardown stops
 // waiting for it finishes against live storage, and nothing waits on it.
-// Beside the list, a per-contact index (each contact's calls in the same due
+// The calls are kept in chunks: host lists of at most 256 calls each, every
+// call of one chunk due before every call of the next, with each chunk's
+// first due-order index beside it. Taking a call out of the front or middle
+// of one flat array moves the whole tail, which at tens of thousands of calls
+// is most of a write's cost; within a chunk it moves at most 255 pointers. A
+// full chunk is split in two, an empty one dropped, a small one merged into a
+// neighbour so that many near-empty chunks do not pile up.
+// Beside the chunks, a per-contact index (each contact's calls in the same due
 // order) lets findLast, remove and addUnlessQueued look at one contact's calls
-// instead of walking all of them; the list stays the one place that decides
+// instead of walking all of them; the chunks stay the one place that decides
 // order, the index only shortcuts searches, and both change together under
 // the lock.
 //
@@ -33,6 +40,12 @@
 namespace {
 
 constexpr int GROWTH_STEP = 30;
+// Chunk sizes: split above CHUNK_LIMIT; below MERGE_BELOW a chunk joins a
+// neighbour when the two together stay within MERGED_LIMIT, which leaves room
+// for 64 adds before the merged chunk splits again.
+constexpr int CHUNK_LIMIT = 256;
+constexpr int MERGE_BELOW = 64;
+constexpr int MERGED_LIMIT = 192;
 constexpr int MAX_TEARDOWN_SLEEPS = 49;
 constexpr uint32_t TEARDOWN_SLEEP_MS = 10;
 // What the host's thread service answers when it could not start a thread:
@@ -56,10 +69,19 @@ int HOSTAPI compareListItems(const void* a, const void* b)
 
 bool callBefore(const QueuedCall* a, const QueuedCall* b) { return compareCalls(a, b) < 0; }
 
+// One host list of consecutive calls and the due-order index of its first.
+struct Chunk {
+    SortedList* list;
+    int start;
+};
+
 }  // namespace
 
 struct DelayedCallQueueShared {
-    SortedList* calls = nullptr;
+    // Under the lock. Never empty: the first chunk stays, empty, when nothing
+    // is queued; any other chunk holds at least one call.
+    std::vector<Chunk> chunks;
+    int total = 0;  // calls in all chunks
     ReentrantLock* lock = nullptr;
     QueuedCallHandler handler = nullptr;
     AutoResetEvent* wakeUp = nullptr;
@@ -72,7 +94,7 @@ struct DelayedCallQueueShared {
 
     ~DelayedCallQueueShared()
     {
-        if (calls) listInterface.destroy(calls);
+        for (Chunk& chunk : chunks) listInterface.destroy(chunk.list);
         delete wakeUp;
         delete lock;
     }
@@ -101,14 +123,161 @@ struct DelayedCallQueueShared {
         if (own.empty()) byContact.erase(found);
     }
 
-    // The array index of a queued call, by binary search in due order.
+    // ---- Chunks ----
+
+    int sizeOf(size_t k) const { return chunks[k].list->realCount; }
+
+    QueuedCall* lastOf(size_t k) const  // chunk k holds a call
+    {
+        const SortedList* list = chunks[k].list;
+        return static_cast<QueuedCall*>(list->items[list->realCount - 1]);
+    }
+
+    // The chunk holding due-order index `at`, 0 <= at < total. Chunk starts
+    // rise strictly, as only a lone first chunk is ever empty.
+    size_t chunkHolding(int at) const
+    {
+        size_t low = 0, high = chunks.size() - 1;
+        while (low < high) {
+            size_t middle = low + (high - low + 1) / 2;
+            if (chunks[middle].start <= at) low = middle;
+            else high = middle - 1;
+        }
+        return low;
+    }
+
+    QueuedCall* callAt(int at) const
+    {
+        if (at < 0 || at >= total) return nullptr;
+        const Chunk& chunk = chunks[chunkHolding(at)];
+        return static_cast<QueuedCall*>(chunk.list->items[at - chunk.start]);
+    }
+
+    void shiftStartsAfter(size_t k, int by)
+    {
+        for (size_t j = k + 1; j < chunks.size(); ++j) chunks[j].start += by;
+    }
+
+    // The first chunk whose last call sorts after `call` (or, with `orEqual`,
+    // does not sort before it); the last chunk when there is none.
+    size_t chunkFor(const QueuedCall* call, bool orEqual) const
+    {
+        size_t low = 0, high = chunks.size() - 1;
+        while (low < high) {
+            size_t middle = low + (high - low) / 2;
+            int order = compareCalls(lastOf(middle), call);
+            if (order > 0 || (orEqual && order == 0)) high = middle;
+            else low = middle + 1;
+        }
+        return low;
+    }
+
+    // Moves the upper half of chunk k into a new chunk after it. False, with
+    // nothing changed, when the host or the heap has no room for it.
+    bool split(size_t k)
+    {
+        SortedList* lower = chunks[k].list;
+        SortedList* upper = listInterface.create(GROWTH_STEP, compareListItems);
+        if (!upper) return false;
+        const int keep = lower->realCount / 2;
+        for (int i = keep; i < lower->realCount; ++i)
+            if (!listInterface.insertAt(upper, lower->items[i], i - keep)) {
+                listInterface.destroy(upper);
+                return false;
+            }
+        const Chunk added = {upper, chunks[k].start + keep};
+        try {
+            chunks.insert(chunks.begin() + static_cast<std::ptrdiff_t>(k) + 1, added);
+        } catch (...) {
+            listInterface.destroy(upper);
+            return false;
+        }
+        while (lower->realCount > keep) listInterface.removeAt(lower, lower->realCount - 1);
+        return true;
+    }
+
+    // Appends chunk k's calls to chunk k - 1 and drops chunk k; left as it
+    // was when the host cannot grow the list.
+    void mergeIntoPrevious(size_t k)
+    {
+        SortedList* into = chunks[k - 1].list;
+        SortedList* from = chunks[k].list;
+        const int base = into->realCount;
+        for (int i = 0; i < from->realCount; ++i)
+            if (!listInterface.insertAt(into, from->items[i], base + i)) {
+                while (into->realCount > base) listInterface.removeAt(into, into->realCount - 1);
+                return;
+            }
+        listInterface.destroy(from);  // the calls now live in `into`
+        chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+
+    // Puts a call at its place in due order, after every call that does not
+    // sort after it; its due-order index, or -1 when it could not be stored.
+    int insertCall(QueuedCall* call)
+    {
+        size_t k = chunkFor(call, false);
+        // A failed split only leaves one chunk longer than the others.
+        if (sizeOf(k) >= CHUNK_LIMIT && split(k) && compareCalls(lastOf(k), call) <= 0) ++k;
+        int at = listInterface.insertSorted(chunks[k].list, call);
+        if (at < 0) return -1;
+        ++total;
+        shiftStartsAfter(k, 1);
+        return chunks[k].start + at;
+    }
+
+    // Takes the call at due-order index `at` (0 <= at < total) out of its chunk.
+    void removeIndex(int at)
+    {
+        size_t k = chunkHolding(at);
+        listInterface.removeAt(chunks[k].list, at - chunks[k].start);
+        --total;
+        shiftStartsAfter(k, -1);
+        if (chunks.size() == 1) return;
+        const int left = sizeOf(k);
+        if (left == 0) {
+            listInterface.destroy(chunks[k].list);
+            chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(k));
+        } else if (left < MERGE_BELOW) {
+            if (k + 1 < chunks.size() && left + sizeOf(k + 1) <= MERGED_LIMIT) mergeIntoPrevious(k + 1);
+            else if (k > 0 && sizeOf(k - 1) + left <= MERGED_LIMIT) mergeIntoPrevious(k);
+        }
+    }
+
+    // The due-order index of a queued call: binary search for its chunk, then
+    // within it.
     int indexOfCall(QueuedCall* call) const
     {
+        const Chunk& chunk = chunks[chunkFor(call, true)];
         int at = -1;
-        if (listInterface.getIndex(calls, call, &at) && at >= 0 && at < calls->realCount && calls->items[at] == call)
-            return at;
-        return listInterface.indexOf(calls, call);
+        if (listInterface.getIndex(chunk.list, call, &at) && at >= 0 && at < chunk.list->realCount &&
+            chunk.list->items[at] == call)
+            return chunk.start + at;
+        // Due ticks more than 2^31 ms apart have no order; find it anyway.
+        for (const Chunk& other : chunks) {
+            int found = listInterface.indexOf(other.list, call);
+            if (found >= 0) return other.start + found;
+        }
+        return -1;
     }
+
+    // Teardown: frees every queued record, from index 0 up, and leaves the
+    // first chunk alone and empty.
+    void dropAll()
+    {
+        for (const Chunk& chunk : chunks)
+            for (int i = 0; i < chunk.list->realCount; ++i) mmi.free(chunk.list->items[i]);
+        for (size_t k = chunks.size(); k-- > 0;) {
+            SortedList* list = chunks[k].list;
+            while (list->realCount > 0) listInterface.removeAt(list, list->realCount - 1);
+            if (k > 0) listInterface.destroy(list);
+        }
+        chunks.resize(1);
+        total = 0;
+        byContact.clear();
+    }
+
+    // ---- Operations ----
 
     void add(uint32_t delayMs, ContactHandle contact, void* param)
     {
@@ -125,12 +294,15 @@ struct DelayedCallQueueShared {
             mmi.free(call);
             return;
         }
-        if (listInterface.insertSorted(calls, call) < 0) {
+        int at = insertCall(call);
+        if (at < 0) {
             unindex(call);
             mmi.free(call);
             return;
         }
-        wakeUp->signal();
+        // Only a new head can fall due before the worker's current wait ends;
+        // a call behind it is looked at when the worker wakes for the head.
+        if (at == 0) wakeUp->signal();
     }
 
     // Every queued call of the contact, or only those carrying `param`; the
@@ -144,7 +316,7 @@ struct DelayedCallQueueShared {
             QueuedCall* call = own[i];
             if (exact && call->param != param) continue;
             int at = indexOfCall(call);
-            if (at >= 0) listInterface.removeAt(calls, at);
+            if (at >= 0) removeIndex(at);
             own.erase(own.begin() + static_cast<std::ptrdiff_t>(i));
             mmi.free(call);
         }
@@ -166,16 +338,16 @@ void HOSTAPI runQueueWorker(void* arg)
         uint32_t waitMs = WAIT_FOREVER_MS;
         shared->lock->enter();
         if (shared->stopState.load() == QUEUE_RUNNING) {
-            if (shared->calls->realCount == 0) {
+            if (shared->total == 0) {
                 wait = true;
             } else {
-                QueuedCall* head = static_cast<QueuedCall*>(shared->calls->items[0]);
+                QueuedCall* head = shared->callAt(0);
                 int32_t remaining = static_cast<int32_t>(head->dueTick - platformTickCount());
                 if (remaining > 0) {
                     wait = true;
                     waitMs = static_cast<uint32_t>(remaining);
                 } else {
-                    listInterface.removeAt(shared->calls, 0);
+                    shared->removeIndex(0);
                     shared->unindex(head);
                     due = head;
                 }
@@ -186,8 +358,9 @@ void HOSTAPI runQueueWorker(void* arg)
             shared->handler(due->contact, due->param);
             mmi.free(due);
         } else if (wait) {
-            // Event or time-out alike: the head is looked at again. An add or
-            // a stop between leaving the lock and here left its signal behind.
+            // Event or time-out alike: the head is looked at again. An add of
+            // a new head or a stop between leaving the lock and here left its
+            // signal behind.
             shared->wakeUp->wait(waitMs);
         }
     }
@@ -212,21 +385,35 @@ bool eventWorks(AutoResetEvent& event)
     return event.wait(0);
 }
 
+// The first, lasting chunk; false when the host or the heap has no room.
+bool addFirstChunk(DelayedCallQueueShared& shared)
+{
+    SortedList* first = listInterface.create(GROWTH_STEP, compareListItems);
+    if (!first) return false;
+    try {
+        shared.chunks.push_back({first, 0});
+    } catch (...) {
+        listInterface.destroy(first);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 DelayedCallQueue::DelayedCallQueue(QueuedCallHandler handler) : shared_(nullptr)
 {
     if (!handler || !mmi.alloc || !mmi.free || !listInterface.create || !listInterface.destroy ||
-        !listInterface.insertSorted || !listInterface.getIndex || !listInterface.removeAt || !listInterface.indexOf)
+        !listInterface.insertSorted || !listInterface.insertAt || !listInterface.getIndex ||
+        !listInterface.removeAt || !listInterface.indexOf)
         return;
     auto* shared = new (std::nothrow) DelayedCallQueueShared;
     if (!shared) return;
-    shared->calls = listInterface.create(GROWTH_STEP, compareListItems);
+    bool haveList = addFirstChunk(*shared);
     shared->wakeUp = new (std::nothrow) AutoResetEvent;
     shared->handler = handler;
     shared->lock = new (std::nothrow) ReentrantLock;
-    if (!shared->calls || !shared->wakeUp || !eventWorks(*shared->wakeUp) || !shared->lock ||
-        !startWorker(shared)) {
+    if (!haveList || !shared->wakeUp || !eventWorks(*shared->wakeUp) || !shared->lock || !startWorker(shared)) {
         delete shared;
         return;
     }
@@ -242,12 +429,9 @@ DelayedCallQueue::~DelayedCallQueue()
     shared->wakeUp->signal();
     for (int sleeps = 0; sleeps < MAX_TEARDOWN_SLEEPS && shared->stopState.load() != QUEUE_WORKER_ENDED; ++sleeps)
         platformSleep(TEARDOWN_SLEEP_MS);
-    // Dropped unrun, from index 0 up; their params stay with whoever added them.
+    // Dropped unrun; their params stay with whoever added them.
     shared->lock->enter();
-    int left = shared->calls->realCount;
-    for (int i = 0; i < left; ++i) mmi.free(shared->calls->items[i]);
-    while (left > 0) listInterface.removeAt(shared->calls, --left);
-    shared->byContact.clear();
+    shared->dropAll();
     shared->lock->leave();
     shared_ = nullptr;
     shared->release();
@@ -315,19 +499,15 @@ void DelayedCallQueue::unlock()
     if (shared_) shared_->lock->leave();
 }
 
-int DelayedCallQueue::count() const { return shared_ ? shared_->calls->realCount : 0; }
+int DelayedCallQueue::count() const { return shared_ ? shared_->total : 0; }
 
-QueuedCall* DelayedCallQueue::itemAt(int index) const
-{
-    if (!shared_ || index < 0 || index >= shared_->calls->realCount) return nullptr;
-    return static_cast<QueuedCall*>(shared_->calls->items[index]);
-}
+QueuedCall* DelayedCallQueue::itemAt(int index) const { return shared_ ? shared_->callAt(index) : nullptr; }
 
 void DelayedCallQueue::removeAt(int index)
 {
     QueuedCall* call = itemAt(index);
     if (!call) return;
-    listInterface.removeAt(shared_->calls, index);
+    shared_->removeIndex(index);
     shared_->unindex(call);
     mmi.free(call);
 }
@@ -339,7 +519,7 @@ int DelayedCallQueue::findLast(ContactHandle contact, bool (*matches)(const Queu
     auto found = shared_->byContact.find(contact);
     if (found == shared_->byContact.end()) return -1;
     // The contact's calls in due order, walked from the latest like the whole
-    // array would be; the first match is the one at the highest index.
+    // queue would be; the first match is the one at the highest index.
     const std::vector<QueuedCall*>& own = found->second;
     for (auto it = own.rbegin(); it != own.rend(); ++it)
         if (matches(*it, context)) return shared_->indexOfCall(*it);

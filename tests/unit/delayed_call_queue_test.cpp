@@ -11,15 +11,18 @@
 #include "plugin/host_names.h"
 #include "support/host_fixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <ostream>
 #include <random>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -470,6 +473,365 @@ TEST_F(DelayedCallQueueTest, FindLastAgreesWithAWalkFromTheLastIndex)
     }
     EXPECT_TRUE(log.runs(false).empty()) << "nothing was due while the table ran";
 }
+
+// Delays that keep the due order of their units. Real time passes while a
+// table runs, so there the units are 100 s apart, far more than a table takes.
+uint32_t spaced(uint32_t units) { return hostclock::isVirtual() ? units : 600000 + 100000 * units; }
+
+// The queue as the model expects it: the count, due order by the queue's own
+// ticks, each index's contact and param, and on the virtual clock its due
+// tick. Returns the first difference, or an empty string.
+std::string differenceFromModel(const DelayedCallQueue& queue, const std::vector<ModelCall>& model, bool exact)
+{
+    if (queue.count() != static_cast<int>(model.size()))
+        return "count " + std::to_string(queue.count()) + ", model " + std::to_string(model.size());
+    if (queue.itemAt(-1) || queue.itemAt(queue.count())) return "itemAt out of range gave a call";
+    const QueuedCall* previous = nullptr;
+    for (int i = 0; i < queue.count(); previous = queue.itemAt(i), ++i) {
+        const QueuedCall* call = queue.itemAt(i);
+        if (!call) return "no call at " + std::to_string(i);
+        if (previous) {
+            int32_t diff = static_cast<int32_t>(previous->dueTick - call->dueTick);
+            if (!(diff < 0 || (diff == 0 && previous->sequence < call->sequence)))
+                return "due order broken at " + std::to_string(i - 1);
+        }
+        if ((exact && call->dueTick != model[i].dueTick) || numberOf(call->contact) != model[i].contact ||
+            numberOf(call->param) != model[i].param)
+            return "index " + std::to_string(i) + " holds {" + std::to_string(numberOf(call->contact)) + "," +
+                   std::to_string(numberOf(call->param)) + "}, model {" + std::to_string(model[i].contact) + "," +
+                   std::to_string(model[i].param) + "}";
+    }
+    return "";
+}
+
+int walkFindLast(const DelayedCallQueue& queue, ContactHandle contact, bool (*matches)(const QueuedCall*, void*),
+                 void* context)
+{
+    for (int i = queue.count() - 1; i >= 0; --i)
+        if (queue.itemAt(i)->contact == contact && matches(queue.itemAt(i), context)) return i;
+    return -1;
+}
+
+// The same walk for every contact at once: the highest index of each
+// contact's calls that `matches` accepts.
+std::map<int, int> walkFindLastOfEach(const DelayedCallQueue& queue, bool (*matches)(const QueuedCall*, void*),
+                                      void* context)
+{
+    std::map<int, int> last;
+    for (int i = queue.count() - 1; i >= 0; --i) {
+        const QueuedCall* call = queue.itemAt(i);
+        if (matches(call, context)) last.emplace(numberOf(call->contact), i);  // keeps the first met
+    }
+    return last;
+}
+
+// "" when findLast agrees with the walk for contacts 1 to `contacts`.
+std::string findLastDifference(const DelayedCallQueue& queue, int contacts, bool (*matches)(const QueuedCall*, void*),
+                               void* context)
+{
+    std::map<int, int> walked = walkFindLastOfEach(queue, matches, context);
+    for (int c = 1; c <= contacts; ++c) {
+        auto found = walked.find(c);
+        int expected = found == walked.end() ? -1 : found->second;
+        int got = queue.findLast(contactNo(c), matches, context);
+        if (got != expected)
+            return "contact " + std::to_string(c) + ": findLast " + std::to_string(got) + ", walk " +
+                   std::to_string(expected);
+    }
+    return "";
+}
+
+// Inserted after every call not due later, as the queue orders equal ticks.
+void modelInsert(std::vector<ModelCall>& model, const ModelCall& call)
+{
+    auto at = model.begin();
+    while (at != model.end() && static_cast<int32_t>(at->dueTick - call.dueTick) <= 0) ++at;
+    model.insert(at, call);
+}
+
+TEST_F(DelayedCallQueueTest, HundredsOfCallsAcrossChunkBoundariesKeepIndexesAndSearches)
+{
+    struct Case {
+        const char* name;
+        int calls;
+        uint32_t (*delay)(int i, int n);  // of the i-th of n adds
+    };
+    const Case cases[] = {
+        {"255 rising", 255, [](int i, int) { return 1u + static_cast<uint32_t>(i); }},
+        {"256 rising", 256, [](int i, int) { return 1u + static_cast<uint32_t>(i); }},
+        {"257 rising", 257, [](int i, int) { return 1u + static_cast<uint32_t>(i); }},
+        {"513 falling", 513, [](int i, int n) { return 1u + static_cast<uint32_t>(n - i); }},
+        {"600 at one tick", 600, [](int, int) { return 100u; }},
+        {"700 zigzag", 700, [](int i, int n) { return 1u + static_cast<uint32_t>(i % 2 ? i : n - i); }},
+        {"800 in four bands", 800, [](int i, int) { return 1u + 100u * static_cast<uint32_t>(i % 4); }},
+    };
+    const bool exact = hostclock::isVirtual();
+    const int edges[] = {256, 255, 128, 127, 129};  // of a full chunk and of its halves
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startQueue();
+        const uint32_t now = platformTickCount();
+        std::vector<ModelCall> model;
+        auto fillAndEmpty = [&] {
+            HeldLock held(*queue);  // released on a failed ASSERT too, so the worker can end
+            // Each call its own contact, so findLast names exactly one index;
+            // but every tenth goes to contact 1, whose search crosses chunks.
+            for (int i = 0; i < c.calls; ++i) {
+                int contact = i % 10 == 0 ? 1 : 2 + i;
+                queue->add(spaced(c.delay(i, c.calls)), contactNo(contact), paramNo(i));
+                modelInsert(model, {now + c.delay(i, c.calls), contact, i});
+            }
+            ASSERT_EQ(differenceFromModel(*queue, model, exact), "");
+            // The edges first, then the front, the back and the middle until
+            // nothing is left.
+            for (int step = 0; queue->count() > 0; ++step) {
+                const int n = queue->count();
+                const int index = step < 5        ? std::min(edges[step], n - 1)
+                                  : step % 3 == 0 ? 0
+                                  : step % 3 == 1 ? n - 1
+                                                  : n / 2;
+                queue->removeAt(index);
+                model.erase(model.begin() + index);
+                ASSERT_EQ(differenceFromModel(*queue, model, exact), "") << "removeAt(" << index << "), step " << step;
+                if (step % 16 == 0 || n < 20) {
+                    ASSERT_EQ(findLastDifference(*queue, c.calls + 2, anyCall, nullptr), "") << "step " << step;
+                }
+            }
+            EXPECT_EQ(queue->itemAt(0), nullptr);
+            EXPECT_EQ(queue->findLast(contactNo(1), anyCall, nullptr), -1);
+            // An emptied queue fills and searches again.
+            queue->add(spaced(5), contactNo(1), paramNo(1));
+            queue->add(spaced(1), contactNo(2), paramNo(2));
+            EXPECT_EQ(queued(), (std::vector<Entry>{{2, 2}, {1, 1}}));
+            EXPECT_EQ(queue->findLast(contactNo(1), anyCall, nullptr), 1);
+        };
+        fillAndEmpty();
+        queue.reset();
+        log.clear();
+    }
+}
+
+TEST_F(DelayedCallQueueTest, ThousandsOfCallsInARandomMixAgreeWithAModelAfterEveryStep)
+{
+    const bool exact = hostclock::isVirtual();
+    // Due ticks straddle the counter's wrap on the virtual clock.
+    if (exact) startHost(0xFFFFFFFFu - 300);
+    startQueue();
+    const uint32_t now = platformTickCount();
+    constexpr int CONTACTS = 400;
+    constexpr int GROW_STEPS = 3000;  // mostly adds, up to about 2000 calls
+    constexpr int STEPS = 6000;       // then mostly removals, back down
+
+    std::vector<ModelCall> model;  // in due order
+    auto modelRemove = [&](int contact, bool exactParam, int param) {
+        for (size_t i = model.size(); i-- > 0;)
+            if (model[i].contact == contact && (!exactParam || model[i].param == param)) model.erase(model.begin() + i);
+    };
+    std::mt19937 rng(7340033);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+    size_t mostQueued = 0;
+    for (int step = 0; step < STEPS; ++step) {
+        const int contact = 1 + pick(CONTACTS);
+        const int param = 1 + pick(4);
+        const uint32_t delay = 1 + 37 * static_cast<uint32_t>(pick(16));  // equal ticks are common
+        const uint32_t wait = spaced(delay);
+        const ModelCall added = {now + delay, contact, param};
+        const int n = static_cast<int>(model.size());
+        // Growing: 7 in 10 steps add. Shrinking: 2 in 10.
+        int op = pick(10);
+        if (step < GROW_STEPS ? op < 7 : op < 2) op = 0;
+        else op = 1 + pick(9);
+        HeldLock held(*queue);
+        switch (op) {
+        case 0:
+            queue->add(wait, contactNo(contact), paramNo(param));
+            modelInsert(model, added);
+            break;
+        case 1: {
+            bool has = false;
+            for (const ModelCall& call : model) has = has || call.contact == contact;
+            queue->addUnlessQueued(wait, contactNo(contact), paramNo(param));
+            if (!has) modelInsert(model, added);
+            break;
+        }
+        case 2:
+            queue->remove(contactNo(contact));
+            modelRemove(contact, false, 0);
+            break;
+        case 3:
+            queue->removeExact(contactNo(contact), paramNo(param));
+            modelRemove(contact, true, param);
+            break;
+        case 4:
+            queue->replace(wait, contactNo(contact), paramNo(param));
+            modelRemove(contact, false, 0);
+            modelInsert(model, added);
+            break;
+        case 5:
+            queue->replaceExact(wait, contactNo(contact), paramNo(param));
+            modelRemove(contact, true, param);
+            modelInsert(model, added);
+            break;
+        case 6: case 7:
+            // The front, the back, or anywhere.
+            if (n > 0) {
+                int kind = pick(3);
+                int index = kind == 0 ? 0 : kind == 1 ? n - 1 : pick(n);
+                queue->removeAt(index);
+                model.erase(model.begin() + index);
+            }
+            break;
+        default: {
+            // Change detection's step: drop the contact's latest call with this param, add anew.
+            int index = queue->findLast(contactNo(contact), paramIs, paramNo(param));
+            ASSERT_EQ(index, walkFindLast(*queue, contactNo(contact), paramIs, paramNo(param))) << "step " << step;
+            if (index >= 0) {
+                queue->removeAt(index);
+                model.erase(model.begin() + index);
+            }
+            queue->add(wait, contactNo(contact), paramNo(param));
+            modelInsert(model, added);
+            break;
+        }
+        }
+        mostQueued = std::max(mostQueued, model.size());
+
+        ASSERT_EQ(differenceFromModel(*queue, model, exact), "") << "step " << step << ", op " << op;
+        // The touched contact each step; every contact (and one that never
+        // had a call) now and then.
+        ASSERT_EQ(queue->findLast(contactNo(contact), anyCall, nullptr),
+                  walkFindLast(*queue, contactNo(contact), anyCall, nullptr))
+            << "contact " << contact << ", step " << step;
+        if (step % 250 == 0) {
+            ASSERT_EQ(findLastDifference(*queue, CONTACTS + 1, anyCall, nullptr), "") << "step " << step;
+            ASSERT_EQ(findLastDifference(*queue, CONTACTS + 1, paramIs, paramNo(param)), "") << "step " << step;
+        }
+    }
+    EXPECT_GT(mostQueued, 1500u) << "the table reached thousands of calls, so many chunks";
+    EXPECT_TRUE(log.runs(false).empty()) << "nothing was due while the table ran";
+    if (exact) {
+        // What is left runs in the model's order, each at its own tick.
+        std::vector<CallRun> expected;
+        for (const ModelCall& call : model) expected.push_back({call.dueTick - now, call.contact, call.param});
+        hostclock::advance(1000);
+        EXPECT_EQ(log.runs(true), expected);
+        EXPECT_EQ(queue->count(), 0);
+    }
+}
+
+// Host list calls that fail, counted so a case shows it met them.
+std::atomic<int> refusedLists{0};
+SortedList* HOSTAPI refuseCreate(int, SortFn)
+{
+    refusedLists.fetch_add(1);
+    return nullptr;
+}
+int HOSTAPI refuseInsertAt(SortedList*, void*, int)
+{
+    refusedLists.fetch_add(1);
+    return 0;
+}
+// Takes two items, refuses the third, and so on: a split or merge that fails
+// halfway through.
+ListInterface workingLists;
+std::atomic<int> insertsSeen{0};
+int HOSTAPI refuseEveryThirdInsertAt(SortedList* list, void* item, int index)
+{
+    if (insertsSeen.fetch_add(1) % 3 != 2) return workingLists.insertAt(list, item, index);
+    refusedLists.fetch_add(1);
+    return 0;
+}
+
+TEST_F(DelayedCallQueueTest, WithoutRoomForMoreListsChunksGrowLongerAndStayInOrder)
+{
+    struct Case {
+        const char* name;
+        void (*sabotage)(ListInterface& lists);
+    };
+    const Case cases[] = {
+        {"no new list", [](ListInterface& lists) { lists.create = refuseCreate; }},
+        {"no list takes an item by index", [](ListInterface& lists) { lists.insertAt = refuseInsertAt; }},
+        {"neither", [](ListInterface& lists) { lists.create = refuseCreate; lists.insertAt = refuseInsertAt; }},
+        {"inserts by index fail halfway", [](ListInterface& lists) { lists.insertAt = refuseEveryThirdInsertAt; }},
+    };
+    const bool exact = hostclock::isVirtual();
+    const ListInterface working = listInterface;
+    workingLists = working;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startQueue();
+        const uint32_t now = platformTickCount();
+        std::vector<ModelCall> model;
+        std::mt19937 rng(424242);
+        auto addSome = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                uint32_t delay = 1 + rng() % 50;
+                int contact = 1 + static_cast<int>(rng() % 100);
+                queue->add(spaced(delay), contactNo(contact), paramNo(static_cast<int>(model.size())));
+                modelInsert(model, {now + delay, contact, static_cast<int>(model.size())});
+            }
+        };
+        {
+            HeldLock held(*queue);
+            addSome(600);  // several chunks while the host still has room
+            refusedLists.store(0);
+            c.sabotage(listInterface);
+            addSome(600);  // chunks that cannot split
+            ASSERT_EQ(differenceFromModel(*queue, model, exact), "");
+            // Down to nothing: chunks that cannot merge, and ones left empty.
+            for (int step = 0; queue->count() > 0; ++step) {
+                const int n = queue->count();
+                const int index = step % 3 == 0 ? 0 : step % 3 == 1 ? n - 1 : static_cast<int>(rng() % n);
+                queue->removeAt(index);
+                model.erase(model.begin() + index);
+                ASSERT_EQ(differenceFromModel(*queue, model, exact), "") << "step " << step;
+                if (step % 50 == 0) {
+                    ASSERT_EQ(findLastDifference(*queue, 100, anyCall, nullptr), "") << "step " << step;
+                }
+            }
+            EXPECT_GT(refusedLists.load(), 0) << "the failing call was reached";
+            addSome(300);  // and up again in what is left
+            ASSERT_EQ(differenceFromModel(*queue, model, exact), "");
+            ASSERT_EQ(findLastDifference(*queue, 100, anyCall, nullptr), "");
+            listInterface = working;  // under the lock, like the worker's own list calls
+        }
+        queue.reset();
+    }
+}
+
+#if !defined(_WIN32)
+
+TEST_F(DelayedCallQueueTest, ThousandsOfCallsRunInDueOrderWhileMoreArrive)
+{
+    // The tick counter wraps halfway through.
+    startHost(0xFFFFFFFFu - 1500);
+    startQueue();
+    std::vector<CallRun> expected;  // in adding order
+    std::mt19937 rng(99991);
+    int added = 0;
+    uint32_t elapsed = 0;
+    auto addOne = [&](uint32_t delay) {
+        const int contact = 1 + static_cast<int>(rng() % 300);
+        queue->add(delay, contactNo(contact), paramNo(added));
+        expected.push_back({elapsed + delay, contact, added++});
+    };
+    for (int i = 0; i < 3000; ++i) addOne(1 + (rng() % 60) * 50);  // 60 distinct ticks up to 2951 ms
+    // Between steps of 100 ms, while the worker waits: short delays, often
+    // ahead of the current head, and long ones behind it.
+    for (int round = 0; round < 40; ++round) {
+        hostclock::advance(100);
+        elapsed += 100;
+        for (int i = 0; i < 25; ++i) addOne(i % 5 == 0 ? 1 + rng() % 20 : 1 + rng() % 3000);
+    }
+    hostclock::advance(4000);
+    // Due order; equal ticks keep adding order.
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const CallRun& a, const CallRun& b) { return a.offset < b.offset; });
+    EXPECT_EQ(log.runs(true), expected);
+    EXPECT_EQ(queue->count(), 0);
+}
+
+#endif
 
 TEST_F(DelayedCallQueueTest, TeardownWhileIdleDropsQueuedCallsWithoutWaitingOutItsBound)
 {

@@ -1,0 +1,104 @@
+// Numbers of the plug-in's resources and of the controls in its dialogs,
+// shared by kestrine.rc and the C++ code. Only #define lines: the resource
+// compiler reads this file too.
+//
+// The same control number has different meanings in different dialogs, so
+// each dialog has its own set of names.
+#ifndef KESTRINE_RESOURCE_H
+#define KESTRINE_RESOURCE_H
+
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
+
+// Dialog templates (child dialogs of the host's options dialog).
+#define IDD_OPT_GENERAL 119            // General page, types that cannot be removed
+#define IDD_OPT_POPUPS_REMOVABLE 120   // popup page, types that can be removed
+#define IDD_OPT_GENERAL_REMOVABLE 121  // General page, types that can be removed
+#define IDD_OPT_POPUPS 122             // popup page, types that cannot be removed
+#define IDD_OPT_SPEAK_REMOVABLE 123    // Speak page, types that can be removed
+#define IDD_OPT_SPEAK 124              // Speak page, types that cannot be removed
+#define IDD_OPT_NOTIFICATIONS 215      // Notifications page (per-contact grid)
+
+// Icons. The tracked types' icons are their iconId values.
+#define IDI_NICKNAME 123
+#define IDI_STATUS_MESSAGE 124
+#define IDI_STATUS 125
+#define IDI_CLIENT 126
+#define IDI_XSTATUS 127
+#define IDI_KESTRINE 128  // the plug-in's own icon
+#define IDI_SPEAK 129     // Notifications page images, in image-list order:
+#define IDI_FILE 130      //   134 off, 131 history, 130 file, 132 popup,
+#define IDI_HISTORY 131   //   133 sound, 129 speak
+#define IDI_POPUP 132
+#define IDI_SOUND 133
+#define IDI_OFF 134
+#define IDI_LISTENING 135
+#define IDI_XSTATUS_MESSAGE 136
+
+// General page (dialogs 119 and 121).
+#define IDC_GENERAL_WAIT_LABEL 1070
+#define IDC_GENERAL_DELAY 1080
+#define IDC_GENERAL_DELAY_SPIN 1081
+#define IDC_GENERAL_DONT_NOTIFY_ON_CONNECT 1078
+#define IDC_GENERAL_PROTOCOLS_GROUP 1066
+#define IDC_GENERAL_PROTOCOLS_LABEL 1067
+#define IDC_GENERAL_PROTOCOLS 1041
+#define IDC_GENERAL_FILE_GROUP 1064
+#define IDC_GENERAL_FILENAME_LABEL 1069
+#define IDC_GENERAL_FILENAME 1060
+#define IDC_GENERAL_BROWSE 1077
+#define IDC_GENERAL_TRACK_CHANGES 1075
+#define IDC_GENERAL_CHANGED_LABEL 1065
+#define IDC_GENERAL_TEMPLATE_CHANGED 1058
+#define IDC_GENERAL_TRACK_REMOVES 1076  // dialog 121 only
+#define IDC_GENERAL_REMOVED_LABEL 1068  // dialog 121 only
+#define IDC_GENERAL_TEMPLATE_REMOVED 1059  // dialog 121 only
+
+// Popup page (dialogs 120 and 122).
+#define IDC_POPUP_TRACKING_GROUP 1063
+#define IDC_POPUP_TRACK_CHANGES 1075
+#define IDC_POPUP_CHANGED_LABEL 1064
+#define IDC_POPUP_TEMPLATE_CHANGED 1058
+#define IDC_POPUP_TRACK_REMOVES 1076     // dialog 120 only
+#define IDC_POPUP_REMOVED_LABEL 1065     // dialog 120 only
+#define IDC_POPUP_TEMPLATE_REMOVED 1059  // dialog 120 only
+#define IDC_POPUP_COLOURS_GROUP 1068
+#define IDC_POPUP_BGCOLOR 1004
+#define IDC_POPUP_BGCOLOR_LABEL 1069
+#define IDC_POPUP_TEXTCOLOR 1005
+#define IDC_POPUP_TEXTCOLOR_LABEL 1070
+#define IDC_POPUP_WINCOLORS 1002
+#define IDC_POPUP_DEFAULTCOLORS 1003
+#define IDC_POPUP_DELAY_GROUP 1071
+#define IDC_POPUP_DELAY_FROMPOPUP 1007
+#define IDC_POPUP_DELAY_CUSTOM 1008
+#define IDC_POPUP_DELAY_PERMANENT 1009
+#define IDC_POPUP_TIMEOUT 1001
+#define IDC_POPUP_TIMEOUT_SPIN 1061
+#define IDC_POPUP_ACTIONS_GROUP 1072
+#define IDC_POPUP_RIGHT_ACTION_LABEL 1073
+#define IDC_POPUP_RIGHT_ACTION 1022
+#define IDC_POPUP_LEFT_ACTION_LABEL 1074
+#define IDC_POPUP_LEFT_ACTION 1023
+#define IDC_POPUP_PREVIEW 1006
+
+// Speak page (dialogs 123 and 124).
+#define IDC_SPEAK_TRACK_CHANGES 1075
+#define IDC_SPEAK_CHANGED_LABEL 1065
+#define IDC_SPEAK_TEMPLATE_CHANGED 1058
+#define IDC_SPEAK_TRACK_REMOVES 1076     // dialog 123 only
+#define IDC_SPEAK_REMOVED_LABEL 1068     // dialog 123 only
+#define IDC_SPEAK_TEMPLATE_REMOVED 1059  // dialog 123 only
+
+// Notifications page (dialog 215).
+#define IDC_NOTIFY_GRID 1079  // the host's contact-list control
+#define IDC_NOTIFY_LEGEND_HISTORY 1061
+#define IDC_NOTIFY_LEGEND_FILE 1207
+#define IDC_NOTIFY_LEGEND_POPUP 1204
+#define IDC_NOTIFY_LEGEND_SOUND 1205
+#define IDC_NOTIFY_LEGEND_SPEAK 1208
+// Style bits of the contact-list control on that page (the host control's own).
+#define NOTIFY_GRID_STYLE 0x01F0
+
+#endif

@@ -1,0 +1,395 @@
+// File logging: which reports reach the file, the bytes of a line, the
+// folders along the path, and paths that cannot be written. Every test works
+// in a temporary folder of its own; in the native build the host's drive
+// letters are mapped below it.
+#include "outputs/outputs.h"
+#include "platform/platform.h"
+#include "support/plugin_fixture.h"
+#include "tracking/tracked_types.h"
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+StoredValue wide(const std::u16string& text) { return StoredValue::wideText(text); }
+
+// How a reader restores an entry: "&#x" hex digits ";" is one character of
+// that number, CR LF is a line feed, every other byte is the character of
+// its value.
+std::u16string restore(const std::string& bytes)
+{
+    std::u16string out;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            out += u'\n';
+            ++i;
+            continue;
+        }
+        if (bytes.compare(i, 3, "&#x") == 0) {
+            size_t end = i + 3;
+            while (end < bytes.size() && std::isxdigit(static_cast<unsigned char>(bytes[end]))) ++end;
+            if (end > i + 3 && end < bytes.size() && bytes[end] == ';') {
+                uint32_t code = static_cast<uint32_t>(std::stoul(bytes.substr(i + 3, end - i - 3), nullptr, 16));
+                if (code >= 0x10000) {
+                    out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+                    out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+                } else {
+                    out += static_cast<char16_t>(code);
+                }
+                i = end;
+                continue;
+            }
+        }
+        out += static_cast<char16_t>(c);
+    }
+    return out;
+}
+
+class LogFile : public PluginFixture {
+protected:
+    void SetUp() override
+    {
+        PluginFixture::SetUp();
+        static int serial = 0;
+        auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        folder_ = fs::temp_directory_path() /
+                  ("kestrine-log-test-" + std::to_string(stamp) + "-" + std::to_string(++serial));
+        fs::create_directories(folder_);
+#ifdef _WIN32
+        base_ = folder_.u16string() + u"\\";
+#else
+        platformSetDriveRoot(folder_.string().c_str());
+        base_ = u"C:\\";
+#endif
+    }
+
+    void TearDown() override
+    {
+        PluginFixture::TearDown();
+        platformSetDriveRoot(nullptr);
+        std::error_code ignored;
+        for (auto it = fs::recursive_directory_iterator(folder_, ignored); it != fs::recursive_directory_iterator();
+             it.increment(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(folder_, ignored);
+    }
+
+    // A path in the host's form inside the test's folder.
+    std::u16string at(const std::u16string& relative) const { return base_ + relative; }
+
+    static fs::path onDisk(const std::u16string& hostPath)
+    {
+        char buffer[4096];
+        platformFileSystemPath(hostPath.c_str(), buffer, sizeof buffer);
+        return fs::u8path(buffer);
+    }
+
+    static std::string contents(const std::u16string& hostPath)
+    {
+        std::ifstream in(onDisk(hostPath), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+
+    // The file options of a type; they are read at start-up, so they go in before.
+    void track(int typeIndex, const std::u16string& file, const std::u16string& changed = u"%new%",
+               const std::u16string& removed = u"removed %old%", uint8_t changes = 1, uint8_t removes = 1)
+    {
+        std::string prefix = std::string(trackedTypes[typeIndex].name) + "_";
+        host.database.write(nullptr, "Kestrine", prefix + "FileName", wide(file));
+        host.database.write(nullptr, "Kestrine", prefix + "FileTemplateChanged", wide(changed));
+        host.database.write(nullptr, "Kestrine", prefix + "FileTemplateRemoved", wide(removed));
+        host.database.write(nullptr, "Kestrine", prefix + "FileTrackChanges", StoredValue::byte(changes));
+        host.database.write(nullptr, "Kestrine", prefix + "FileTrackRemoves", StoredValue::byte(removes));
+    }
+
+    // An online ICQ contact "ann", then the plug-in.
+    void start()
+    {
+        addFullProtocol();
+        ann = addContact("ann", "ICQ");
+        host.database.write(ann, "ICQ", "Status", StoredValue::word(STATUS_ONLINE));
+        startPlugin();
+    }
+
+    // Back to a fresh host, for the next row of a table.
+    void restart()
+    {
+        if (host.loaded() && !host.shutDown()) host.shutdown();
+        host.joinThreads();
+        host.reset();
+    }
+
+    // A report handed straight to the file output.
+    void log(int typeIndex, const std::u16string& newText, bool isRemoval = false)
+    {
+        const char16_t* variables[] = {u"old", u"<empty>", u"new", newText.c_str()};
+        writeLogLine(ann, typeIndex, isRemoval, variables, 4);
+    }
+
+    fs::path folder_;
+    std::u16string base_;
+    ContactHandle ann = nullptr;
+};
+
+TEST_F(LogFile, EachEntryIsOneLineThatReadsBackAsItsText)
+{
+    std::u16string latin1;
+    std::string latin1Bytes;
+    for (int c = 1; c < 256; ++c) {
+        if (c == '\n' || c == '\r') continue;
+        latin1 += static_cast<char16_t>(c);
+        latin1Bytes += static_cast<char>(c);
+    }
+    struct Row {
+        const char* name;
+        std::u16string text;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {"every character below 256 is its own byte", latin1, latin1Bytes + "\r\n"},
+        {"Cyrillic and an emoji", u"Жанна 😀", "&#x416;&#x430;&#x43D;&#x43D;&#x430; &#x1F600;\r\n"},
+        {"255 is a byte, 256 a reference", u"\u00FF\u0100", "\xFF&#x100;\r\n"},
+        {"lone surrogates are their own numbers",
+         std::u16string{u'a', char16_t(0xD800), u'b', char16_t(0xDC00), u'c', char16_t(0xD83D)},
+         "a&#xD800;b&#xDC00;c&#xD83D;\r\n"},
+        {"an ampersand that reads as nothing else stays", u"Tom & Jerry &#x; &#65; &#xG1; &#x41",
+         "Tom & Jerry &#x; &#65; &#xG1; &#x41\r\n"},
+        {"an ampersand that would read as a reference is one itself", u"&#x41; &#x1f600;",
+         "&#x26;#x41; &#x26;#x1f600;\r\n"},
+        {"a line feed in a value", u"one\ntwo", "one\r\ntwo\r\n"},
+        {"an empty text is an empty line", u"", "\r\n"},
+    };
+    track(TYPE_NICKNAME, at(u"kestrine.log"));
+    start();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(onDisk(at(u"kestrine.log")));
+        log(TYPE_NICKNAME, row.text);
+        std::string bytes = contents(at(u"kestrine.log"));
+        EXPECT_EQ(bytes, row.bytes);
+        EXPECT_EQ(restore(bytes), row.text + u"\n");
+    }
+}
+
+TEST_F(LogFile, LineBreaksOfATemplate)
+{
+    struct Row {
+        const char* name;
+        std::u16string templateText;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {"a line feed becomes CR LF", u"a\nb", "a\r\nb\r\n"},
+        {"a carriage return alone stays", u"a\rb", "a\rb\r\n"},
+        {"backslash-n expands to CR LF, whose LF becomes CR LF", u"a\\nb", "a\r\r\nb\r\n"},
+        {"CR LF keeps its CR and doubles it", u"a\r\nb", "a\r\r\nb\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        restart();
+        track(TYPE_NICKNAME, at(u"kestrine.log"), row.templateText);
+        start();
+        fs::remove(onDisk(at(u"kestrine.log")));
+        log(TYPE_NICKNAME, u"unused");
+        EXPECT_EQ(contents(at(u"kestrine.log")), row.bytes);
+    }
+}
+
+TEST_F(LogFile, MissingFoldersAlongThePathAreCreated)
+{
+    const std::u16string file = at(u"Logs\\2024\\deep er\\kestrine.log");
+    track(TYPE_NICKNAME, file);
+    start();
+    ASSERT_FALSE(fs::exists(onDisk(at(u"Logs"))));
+    log(TYPE_NICKNAME, u"Ann");
+    log(TYPE_NICKNAME, u"Bob");
+    EXPECT_EQ(contents(file), "Ann\r\nBob\r\n");
+}
+
+#ifndef _WIN32
+// The native build's stand-in for drives and shares, as documented.
+TEST_F(LogFile, HostPathsLandBelowTheDriveRoot)
+{
+    struct Row {
+        const char* name;
+        const char16_t* hostPath;
+        const char* below;  // the file below the drive root
+    };
+    const Row rows[] = {
+        {"a drive letter", u"C:\\Logs\\a.log", "C_drive/Logs/a.log"},
+        {"a drive letter in lower case", u"c:\\Logs\\b.log", "C_drive/Logs/b.log"},
+        {"a file at the top of a drive", u"D:\\d.log", "D_drive/d.log"},
+        {"a UNC share", u"\\\\server\\share\\Logs\\e.log", "UNC/server/share/Logs/e.log"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        restart();
+        track(TYPE_NICKNAME, row.hostPath);
+        start();
+        log(TYPE_NICKNAME, u"Ann");
+        std::ifstream in(folder_ / row.below, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        EXPECT_EQ(bytes.str(), "Ann\r\n");
+    }
+}
+#endif
+
+// Tests that follow a change from the database to the file.
+class LogFileReports : public LogFile {
+protected:
+    void SetUp() override
+    {
+        LogFile::SetUp();
+        if (!hostclock::isVirtual()) GTEST_SKIP() << "needs the virtual clock";
+    }
+
+    void change(const char* module, const char* setting, const std::u16string& value)
+    {
+        write(ann, module, setting, wide(value));
+        wait(4000);
+    }
+};
+
+TEST_F(LogFileReports, TheTypesSwitchesDecideWhatReachesTheFile)
+{
+    struct Row {
+        const char* name;
+        uint8_t changes, removes;
+        const char* bytes;  // null: no file at all
+    };
+    const Row rows[] = {
+        {"changes only: a removal writes nothing", 1, 0, "set lunch\r\n"},
+        {"removals only", 0, 1, "removed lunch\r\n"},
+        {"both", 1, 1, "set lunch\r\nremoved lunch\r\n"},
+        {"neither", 0, 0, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        restart();
+        const std::u16string file = at(u"Logs\\messages.log");
+        fs::remove_all(onDisk(at(u"Logs")));
+        track(TYPE_STATUS_MESSAGE, file, u"set %new%", u"removed %old%", row.changes, row.removes);
+        start();
+        change("CList", "StatusMsg", u"lunch");
+        change("CList", "StatusMsg", u"");
+        if (row.bytes) EXPECT_EQ(contents(file), row.bytes);
+        else EXPECT_FALSE(fs::exists(onDisk(file)));
+    }
+}
+
+TEST_F(LogFileReports, TwoTypesSharingAFileWriteInTheOrderOfTheirReports)
+{
+    const std::u16string file = at(u"Logs\\shared.log");
+    track(TYPE_STATUS_MESSAGE, file, u"message %new%");
+    track(TYPE_NICKNAME, file, u"nick %new% (was %old%)");
+    start();
+    change("CList", "StatusMsg", u"lunch");
+    change("ICQ", "Nick", u"Жанна 😀");
+    change("ICQ", "Nick", u"Иван");
+    change("CList", "StatusMsg", u"tea");
+    EXPECT_EQ(contents(file),
+              "message lunch\r\n"
+              "nick &#x416;&#x430;&#x43D;&#x43D;&#x430; &#x1F600; (was <empty>)\r\n"
+              "nick &#x418;&#x432;&#x430;&#x43D; (was &#x416;&#x430;&#x43D;&#x43D;&#x430; &#x1F600;)\r\n"
+              "message tea\r\n");
+}
+
+// A log path that cannot be written, and how it becomes writable again.
+struct Unwritable {
+    const char* name;
+    std::u16string file;                         // below the test's folder
+    void (*block)(const fs::path& onDisk);       // makes the path unwritable
+    void (*unblock)(const fs::path& onDisk);     // null: it stays so
+    bool (*blocksHere)(const fs::path& onDisk);  // false where the system writes all the same; null: always
+};
+
+std::ostream& operator<<(std::ostream& out, const Unwritable& row) { return out << row.name; }
+
+void makeParent(const fs::path& file) { fs::create_directories(file.parent_path()); }
+
+const Unwritable unwritablePaths[] = {
+    {"AFolder", u"Blocked\\kestrine.log", [](const fs::path& p) { fs::create_directories(p); },
+     [](const fs::path& p) { fs::remove(p); }, nullptr},
+    {"AFileWhereAFolderShouldBe", u"Blocked\\inner\\kestrine.log",
+     [](const fs::path& p) {
+         fs::create_directories(p.parent_path().parent_path());
+         std::ofstream(p.parent_path()) << "a file";
+     },
+     [](const fs::path& p) { fs::remove(p.parent_path()); }, nullptr},
+    {"AReadOnlyFile", u"Blocked\\kestrine.log",
+     [](const fs::path& p) {
+         makeParent(p);
+         std::ofstream{p};
+         fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+     },
+     [](const fs::path& p) { fs::permissions(p, fs::perms::owner_write, fs::perm_options::add); },
+     [](const fs::path& p) { return !std::ofstream(p, std::ios::app).is_open(); }},
+#ifndef _WIN32
+    {"AFifoWithoutAReader", u"Blocked\\kestrine.log",
+     [](const fs::path& p) {
+         makeParent(p);
+         ASSERT_EQ(mkfifo(p.c_str(), 0666), 0);
+     },
+     [](const fs::path& p) { fs::remove(p); }, nullptr},
+#endif
+    {"ANameTooLong", u"Blocked\\" + std::u16string(300, u'n') + u".log", makeParent, nullptr, nullptr},
+};
+
+class LogFileUnwritablePath : public LogFile, public ::testing::WithParamInterface<Unwritable> {
+protected:
+    // Every entry below the test's folder with its size (-1 for anything but a regular file).
+    std::map<std::string, intmax_t> snapshot() const
+    {
+        std::map<std::string, intmax_t> out;
+        for (const auto& entry : fs::recursive_directory_iterator(folder_))
+            out[entry.path().string()] = entry.is_regular_file() ? static_cast<intmax_t>(entry.file_size()) : -1;
+        return out;
+    }
+};
+
+TEST_P(LogFileUnwritablePath, WritesNothingThenLosesNoLaterLine)
+{
+    const Unwritable& row = GetParam();
+    const std::u16string blocked = at(row.file);
+    const std::u16string good = at(u"good.log");
+    track(TYPE_NICKNAME, blocked);
+    track(TYPE_STATUS_MESSAGE, good);
+    start();
+    row.block(onDisk(blocked));
+    ASSERT_FALSE(HasFatalFailure());
+    if (row.blocksHere && !row.blocksHere(onDisk(blocked)))
+        GTEST_SKIP() << "this system lets the test write there all the same (running as root?)";
+    std::map<std::string, intmax_t> before = snapshot();
+
+    log(TYPE_NICKNAME, u"lost");
+    EXPECT_EQ(snapshot(), before) << "nothing is written anywhere";
+    log(TYPE_STATUS_MESSAGE, u"next output");
+    EXPECT_EQ(contents(good), "next output\r\n");
+
+    if (!row.unblock) return;
+    row.unblock(onDisk(blocked));
+    log(TYPE_NICKNAME, u"later");
+    EXPECT_EQ(contents(blocked), "later\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(LogFile, LogFileUnwritablePath, ::testing::ValuesIn(unwritablePaths),
+                         [](const ::testing::TestParamInfo<Unwritable>& info) { return std::string(info.param.name); });
+
+}  // namespace
