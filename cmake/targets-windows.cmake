@@ -2,6 +2,10 @@
 enable_language(RC)
 add_library(kestrineW SHARED ${CMAKE_SOURCE_DIR}/src/plugin/kestrineW.def)
 target_sources(kestrineW PRIVATE ${CMAKE_SOURCE_DIR}/resources/kestrine.rc)
+# windres writes no dependency file: name what the script pulls in.
+file(GLOB KESTRINE_ICONS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/icons/*.ico)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/kestrine.rc PROPERTIES
+    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/resource.h;${KESTRINE_ICONS}")
 target_link_libraries(kestrineW PRIVATE -Wl,--whole-archive kestrine_core kestrine_platform -Wl,--no-whole-archive)
 set_target_properties(kestrineW PROPERTIES PREFIX "" OUTPUT_NAME kestrineW SUFFIX ".dll")
 
