@@ -6,6 +6,7 @@
 #include "host/host_clock.h"
 #include "host/memory.h"
 #include "host/sim_host.h"
+#include "host/temporary_drive_root.h"
 #include "plugin_loader.h"
 #include "text_convert.h"
 
@@ -272,34 +273,7 @@ void showLogFile(RunState& run)
     }
 }
 
-// A drive root of the run's own, so the files one run writes are never seen
-// by the next. Windows keeps the machine's own paths.
-class RunDriveRoot {
-public:
-    RunDriveRoot()
-    {
-#ifndef _WIN32
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrine-sim-XXXXXX").string();
-        if (mkdtemp(&pattern[0])) {
-            folder_ = pattern;
-            platformSetDriveRoot(folder_.c_str());
-        }
-#endif
-    }
-    ~RunDriveRoot()
-    {
-#ifndef _WIN32
-        platformSetDriveRoot(nullptr);
-        std::error_code ignored;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-#endif
-    }
-    RunDriveRoot(const RunDriveRoot&) = delete;
-    RunDriveRoot& operator=(const RunDriveRoot&) = delete;
 
-private:
-    std::string folder_;
-};
 
 void requireNotStarted(const RunState& run)
 {
@@ -382,7 +356,7 @@ void runScenario(const Scenario& scenario, const RunnerOptions& options, std::os
         run.startTick = static_cast<uint32_t>(parseNumber(run, c.words[0], 0xFFFFFFFFu));
     }
     run.command = nullptr;
-    RunDriveRoot driveRoot;
+    TemporaryDriveRoot driveRoot;
     host.reset(run.startTick);
     bool json = options.json;
     host.transcript.setSink([&out, json](const TranscriptEntry& entry) {

@@ -8,6 +8,22 @@ namespace {
 
 constexpr int COLOUR_SLOT = 0;  // the window's extra bytes hold the colour
 
+// A frame, then the colour inside it; a disabled picker shows grey.
+void paintPicker(HWND window, HDC dc)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    FrameRect(dc, &client, GetSysColorBrush(IsWindowEnabled(window) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    InflateRect(&client, -1, -1);
+    FrameRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+    InflateRect(&client, -1, -1);
+    COLORREF colour = IsWindowEnabled(window) ? static_cast<COLORREF>(GetWindowLongPtrW(window, COLOUR_SLOT))
+                                              : GetSysColor(COLOR_3DFACE);
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+}
+
 LRESULT CALLBACK colourPickerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -22,21 +38,11 @@ LRESULT CALLBACK colourPickerProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window, &ps);
-        RECT client;
-        GetClientRect(window, &client);
-        // A frame, then the colour inside it; a disabled picker shows grey.
-        FrameRect(dc, &client, GetSysColorBrush(IsWindowEnabled(window) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
-        InflateRect(&client, -1, -1);
-        FrameRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
-        InflateRect(&client, -1, -1);
-        COLORREF colour = IsWindowEnabled(window) ? static_cast<COLORREF>(GetWindowLongPtrW(window, COLOUR_SLOT))
-                                                  : GetSysColor(COLOR_3DFACE);
-        HBRUSH brush = CreateSolidBrush(colour);
-        FillRect(dc, &client, brush);
-        DeleteObject(brush);
+        paintPicker(window, dc);
         EndPaint(window, &ps);
         return 0;
     }
+    case WM_PRINTCLIENT: paintPicker(window, reinterpret_cast<HDC>(wParam)); return 0;
     default: break;
     }
     return DefWindowProcW(window, message, wParam, lParam);

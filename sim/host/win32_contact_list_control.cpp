@@ -460,10 +460,9 @@ void paintRow(const ListControl& c, HDC dc, const Row& row, const RECT& bounds, 
     }
 }
 
-void paint(ListControl& c)
+// Draws the whole client area into `target`, for WM_PAINT and WM_PRINTCLIENT.
+void paintTo(ListControl& c, HDC target)
 {
-    PAINTSTRUCT ps;
-    HDC target = BeginPaint(c.window, &ps);
     RECT client;
     GetClientRect(c.window, &client);
     // Drawn off screen first, so a repaint does not flicker.
@@ -484,7 +483,6 @@ void paint(ListControl& c)
     SelectObject(dc, oldBitmap);
     DeleteObject(bitmap);
     DeleteDC(dc);
-    EndPaint(c.window, &ps);
 }
 
 void scrollTo(ListControl& c, int top)
@@ -650,9 +648,17 @@ LRESULT CALLBACK listWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         InvalidateRect(window, nullptr, FALSE);
         return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT:
+    case WM_PAINT: {
         if (!c) break;
-        paint(*c);
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        paintTo(*c, dc);
+        EndPaint(window, &ps);
+        return 0;
+    }
+    case WM_PRINTCLIENT:
+        if (!c) break;
+        paintTo(*c, reinterpret_cast<HDC>(wParam));
         return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_LBUTTONDOWN: {

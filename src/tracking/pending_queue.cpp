@@ -42,5 +42,16 @@ void destroyPendingQueue()
     while (queueUsers.load() > 0) platformSleep(1);
     DelayedCallQueue* queue = activeQueue.exchange(nullptr);
     plugin.pendingQueue = nullptr;
+    if (queue) {
+        // Examinations still waiting will never run: their changes are ours
+        // to free, as the queue drops only its own records. The worker takes a
+        // call out before running it, so nothing here is in use.
+        queue->lock();
+        for (int i = queue->count() - 1; i >= 0; --i) {
+            delete static_cast<PendingChange*>(queue->itemAt(i)->param);
+            queue->removeAt(i);
+        }
+        queue->unlock();
+    }
     delete queue;
 }

@@ -4,6 +4,7 @@
 #include "host/host_clock.h"
 #include "host/memory.h"
 #include "host/sim_host.h"
+#include "host/temporary_drive_root.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 class HostFixture : public ::testing::Test {
 protected:
     SimHost& host = SimHost::instance();
+    TemporaryDriveRoot driveRoot;  // files the plug-in writes stay in the test's own folder
 
     void SetUp() override { host.reset(); }
 
