@@ -427,6 +427,10 @@ DelayedCallQueue::~DelayedCallQueue()
     int running = QUEUE_RUNNING;
     shared->stopState.compare_exchange_strong(running, QUEUE_STOP_ASKED);
     shared->wakeUp->signal();
+    // A yield first, not a timed sleep: an idle worker that only has to notice
+    // the stop gets to do so before any sleep is counted, so teardown while
+    // idle takes no time whichever thread the system runs first.
+    platformSleep(0);
     for (int sleeps = 0; sleeps < MAX_TEARDOWN_SLEEPS && shared->stopState.load() != QUEUE_WORKER_ENDED; ++sleeps)
         platformSleep(TEARDOWN_SLEEP_MS);
     // Dropped unrun; their params stay with whoever added them.
