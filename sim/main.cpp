@@ -9,7 +9,7 @@ namespace {
 
 int usage()
 {
-    std::cerr << "usage: kestrine-sim [--json] [--dll PATH] SCENARIO\n";
+    std::cerr << "usage: kestrine-sim [--json] [--dll PATH] [--translations FILE] SCENARIO\n";
     return 2;
 }
 
@@ -28,6 +28,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--json") == 0) options.json = true;
         else if (std::strcmp(argv[i], "--dll") == 0 && i + 1 < argc) options.pluginPath = argv[++i];
+        else if (std::strcmp(argv[i], "--translations") == 0 && i + 1 < argc) options.translationsFile = argv[++i];
         else if (argv[i][0] == '-' || !file.empty()) return usage();
         else file = argv[i];
     }

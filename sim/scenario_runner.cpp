@@ -379,6 +379,10 @@ void runScenario(const Scenario& scenario, const RunnerOptions& options, std::os
         host.transcript.setSink(nullptr);
         throw;
     }
+    if (!options.translationsFile.empty()) {
+        std::ofstream asked(options.translationsFile, std::ios::binary);
+        for (const std::string& text : host.translation.askedFor()) asked << text << '\n';
+    }
     host.record("end", {{"live-blocks", std::to_string(simmemory::liveBlocks())}});
     host.transcript.setSink(nullptr);
     unloadPluginLibrary();

@@ -9,6 +9,7 @@
 
 struct RunnerOptions {
     bool json = false;
+    std::string translationsFile;  // when set: every text the plug-in asked to translate, one per line
     std::string pluginPath;  // Windows build: the DLL to load; empty for the default
     std::string baseFolder;  // where relative file names of the scenario are found
 };

@@ -41,13 +41,22 @@ void Translation::clear()
 {
     std::lock_guard<std::mutex> guard(mutex_);
     table_.clear();
+    asked_.clear();
+}
+
+std::set<std::string> Translation::askedFor() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return asked_;
 }
 
 const char* Translation::translate(const char* english)
 {
     if (!english) return english;
     std::lock_guard<std::mutex> guard(mutex_);
-    auto found = table_.find(simUtf16ToUtf8(simAnsiToWide(english)));
+    std::string key = simUtf16ToUtf8(simAnsiToWide(english));
+    asked_.insert(key);
+    auto found = table_.find(key);
     return found == table_.end() ? english : found->second->ansi.c_str();
 }
 
@@ -55,7 +64,9 @@ const char16_t* Translation::translate(const char16_t* english)
 {
     if (!english) return english;
     std::lock_guard<std::mutex> guard(mutex_);
-    auto found = table_.find(simUtf16ToUtf8(std::u16string_view(english, simWideLength(english))));
+    std::string key = simUtf16ToUtf8(std::u16string_view(english, simWideLength(english)));
+    asked_.insert(key);
+    auto found = table_.find(key);
     return found == table_.end() ? english : found->second->wide.c_str();
 }
 

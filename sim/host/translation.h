@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 class Translation {
@@ -18,6 +19,9 @@ public:
     const char* translate(const char* english);
     const char16_t* translate(const char16_t* english);
     size_t size() const;
+    // Every text asked for since the table was cleared, in UTF-8: what a
+    // language pack for the plug-in has to cover.
+    std::set<std::string> askedFor() const;
 
 private:
     struct Entry {
@@ -27,4 +31,5 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, const Entry*> table_;  // UTF-8 English text to its translation
     std::deque<Entry> storage_;                  // never shrinks: handed-out texts stay valid
+    std::set<std::string> asked_;
 };

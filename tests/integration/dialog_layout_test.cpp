@@ -122,6 +122,7 @@ const std::vector<ControlRow> GENERAL_TOP = {
     {1066, Kind::GroupBox, L" Protocols ", 3, 52, 279, 64},
     {1067, Kind::Label, L"Enable tracking for these protocols:", 14, 65, 158, 11},
     {1041, Kind::ListView, L"", 13, 77, 158, 33},
+    {1090, Kind::AutoCheck, L"Track only while the contact is online", 178, 77, 98, 30},
 };
 
 std::vector<ControlRow> joined(std::vector<ControlRow> first, const std::vector<ControlRow>& second)
