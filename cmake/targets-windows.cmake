@@ -26,3 +26,7 @@ add_test(NAME windows_scenario_lifecycle
     COMMAND kestrine-sim --dll $<TARGET_FILE:kestrineW> ${CMAKE_SOURCE_DIR}/examples/lifecycle.scenario)
 set_tests_properties(windows_scenario_lifecycle PROPERTIES
     PASS_REGULAR_EXPRESSION "unloaded result=0.*end live-blocks=0" TIMEOUT 300)
+
+# Renders the options pages of one type for docs/screenshots (scripts/screenshots.sh).
+add_executable(kestrine-screenshots ${CMAKE_SOURCE_DIR}/tools/screenshots_main.cpp)
+target_link_libraries(kestrine-screenshots PRIVATE kestrine_sim_loader)

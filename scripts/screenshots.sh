@@ -1,0 +1,30 @@
+#!/bin/sh
+# Renders every options page of one tracked type (default: Status) under Wine
+# with a virtual X display, into docs/screenshots/*.png.
+#   scripts/screenshots.sh [TYPE-DESCRIPTION]
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+type=${1:-Status}
+"$top/scripts/setup.sh" all
+"$top/scripts/build.sh" windows >/dev/null
+build="$top/build/windows"
+shots=$(mktemp -d)
+trap 'rm -rf "$shots"; [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true' EXIT
+
+# A display of our own, and a Wine prefix that draws on it (the tests' prefix
+# uses the null driver, which draws nothing).
+display=:97
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+sleep 1
+export DISPLAY="$display" WINEPREFIX="$build/wineprefix-x11" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+[ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1 || true
+wine "$build/kestrine-screenshots.exe" "$build/kestrineW.dll" "Z:$(echo "$shots" | tr / '\\')" "$type" >/dev/null
+wineserver -w || true
+
+mkdir -p "$top/docs/screenshots"
+for bmp in "$shots"/*.bmp; do
+    name=$(basename "$bmp" .bmp | tr 'A-Z' 'a-z')
+    python3 "$top/scripts/bmp_to_png.py" "$bmp" "$top/docs/screenshots/$name.png"
+    echo "docs/screenshots/$name.png"
+done
