@@ -30,3 +30,9 @@ set_tests_properties(windows_scenario_lifecycle PROPERTIES
 # Renders the options pages of one type for docs/screenshots (scripts/screenshots.sh).
 add_executable(kestrine-screenshots ${CMAKE_SOURCE_DIR}/tools/screenshots_main.cpp)
 target_link_libraries(kestrine-screenshots PRIVATE kestrine_sim_loader)
+
+# Every output of every type, through the real DLL.
+add_test(NAME windows_scenario_all_outputs
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/check_output_counts.sh 11 ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh
+            $<TARGET_FILE:kestrine-sim> --dll $<TARGET_FILE:kestrineW> ${CMAKE_SOURCE_DIR}/examples/all_outputs.scenario)
+set_tests_properties(windows_scenario_all_outputs PROPERTIES TIMEOUT 300)

@@ -38,6 +38,7 @@ const VerbRule verbRules[] = {
     {"note", 1, 1, {}},
     {"history-template", 3, 3, {}},
     {"logfile", 1, 1, {}},
+    {"remove-file", 1, 1, {}},
     {"shutdown", 0, 0, {}},
 };
 

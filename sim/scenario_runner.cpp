@@ -332,6 +332,10 @@ void runCommand(RunState& run)
                                             static_cast<int>(parseNumber(run, c.words[1], 1)), c.words[2] == "on");
          }},
         {"logfile", [&] { showLogFile(run); }},
+        {"remove-file", [&] {
+             std::error_code ignored;
+             std::filesystem::remove(hostFilePath(c.words[0]), ignored);
+         }},
         {"shutdown", [&] { requireStarted(run); host.shutdown(); host.joinThreads(); }},
     };
     for (const auto& action : actions) {
