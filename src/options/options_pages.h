@@ -1,7 +1,30 @@
-// The options pages of every tracked type in the host's options dialog.
+// The options pages of every tracked type in the host's options dialog: their
+// registration, the per-type page procedures, and the generic page procedure
+// of the table-driven options layer they all hand their messages to.
 #pragma once
 
+#include "options/mir_options.h"
 #include "plugin/host_api.h"
 
-// Handler of the options dialog's initialisation: adds the pages.
+#include <cstdint>
+
+// Handler of the options dialog's initialisation: adds up to 28 pages, all
+// History pages first (General and Notifications per type), then the popup
+// pages, then the Speak pages.
 int HOSTAPI OptInit(WParam dialog, LParam);
+
+// The page procedures of one type, called through the per-type forwarders
+// the pages are registered with. The popup page lives in popups/, the
+// Notifications page beside this file.
+intptr_t GeneralPageProc(int typeIndex, void* window, unsigned message, WParam wParam, LParam lParam);
+intptr_t SpeakPageProc(int typeIndex, void* window, unsigned message, WParam wParam, LParam lParam);
+intptr_t PopupSettingsPageProc(int typeIndex, void* window, unsigned message, WParam wParam, LParam lParam);
+intptr_t OutputGridPageProc(int typeIndex, void* window, unsigned message, WParam wParam, LParam lParam);
+
+// The generic dialog procedure of a page bound to a descriptor table: fills
+// the controls on WM_INITDIALOG, marks the page changed on edits, writes the
+// settings of `module` and reloads the table on PSN_APPLY, and frees the
+// protocol list's keys on WM_DESTROY. 1 after an applied PSN_APPLY, else 0.
+// Win32 only (options_page_proc_win32.cpp).
+intptr_t OptionsPageProc(const OptionsControl* table, int count, const char* module, void* window, unsigned message,
+                         WParam wParam, LParam lParam);

@@ -203,6 +203,15 @@ void ReloadTypeOptions(int typeIndex, const OptionsControl* table, int count)
     publish(typeIndex);
 }
 
+void PublishTypeOptionsOfTable(const OptionsControl* table)
+{
+    for (int i = 0; i < TRACKED_TYPE_COUNT; ++i)
+        if (table && (table == tables[i].general || table == tables[i].popups || table == tables[i].speak)) {
+            publish(i);
+            return;
+        }
+}
+
 void ResetTypeOptions()
 {
     std::lock_guard<std::mutex> guard(publishMutex);

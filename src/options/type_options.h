@@ -60,3 +60,8 @@ void ResetTypeOptions();
 // Loads one of the type's tables into the staging record and publishes it;
 // what an options page's Apply calls after writing the settings.
 void ReloadTypeOptions(int typeIndex, const OptionsControl* table, int count);
+
+// Publishes the staging record of the type whose table this is (General,
+// popup or Speak), once the generic page procedure has reloaded the table
+// after an Apply; a table of no type publishes nothing.
+void PublishTypeOptionsOfTable(const OptionsControl* table);
