@@ -3,6 +3,7 @@
 // ratio it is held to; the figures are reports, not pass/fail tests.
 #include "host/host_clock.h"
 #include "host/sim_host.h"
+#include "linked_plugin.h"
 #include "plugin/host_api.h"
 
 #include <benchmark/benchmark.h>
@@ -18,13 +19,6 @@
 #include <thread>
 #include <vector>
 
-extern "C" {
-PluginInfo* HOSTAPI MirandaPluginInfo(uint32_t);
-PluginInfo* HOSTAPI MirandaPluginInfoEx(uint32_t);
-const Uuid* HOSTAPI MirandaPluginInterfaces();
-int HOSTAPI Load(PluginLink*);
-int HOSTAPI Unload();
-}
 
 namespace {
 
@@ -49,8 +43,7 @@ std::vector<ContactHandle> freshHost(int contacts, bool withPlugin)
     for (int i = 0; i < contacts; ++i)
         handles.push_back(host().database.addContact({"c" + std::to_string(i), "ICQ"}, false));
     if (withPlugin) {
-        PluginExports exports{MirandaPluginInfo, MirandaPluginInfoEx, MirandaPluginInterfaces, Load, Unload};
-        host().load(exports);
+        host().load(linkedPluginExports());
         host().modulesLoaded();
     }
     return handles;
@@ -166,8 +159,7 @@ double idleProcessorMilliseconds()
 {
     host().reset();
     hostclock::stop();  // real time from here on
-    PluginExports exports{MirandaPluginInfo, MirandaPluginInfoEx, MirandaPluginInterfaces, Load, Unload};
-    host().load(exports);
+    host().load(linkedPluginExports());
     host().modulesLoaded();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::clock_t before = std::clock();

@@ -2,21 +2,12 @@
 // plain functions here.
 #include "plugin_loader.h"
 
-extern "C" {
-PluginInfo* MirandaPluginInfo(uint32_t);
-PluginInfo* MirandaPluginInfoEx(uint32_t);
-const Uuid* MirandaPluginInterfaces();
-int Load(PluginLink*);
-int Unload();
-}
+#include "linked_plugin.h"
+
 
 bool loadPluginExports(const std::string&, PluginExports& out, std::string&)
 {
-    out.info = MirandaPluginInfo;
-    out.infoEx = MirandaPluginInfoEx;
-    out.interfaces = MirandaPluginInterfaces;
-    out.load = Load;
-    out.unload = Unload;
+    out = linkedPluginExports();
     return true;
 }
 

@@ -71,22 +71,6 @@ void freeVariant(SettingValue& value)
     callService(hostnames::DB_FREE_VARIANT, 0, reinterpret_cast<LParam>(&value));
 }
 
-// The low bits of whatever number is stored. A text or blob counts as not
-// found; its block was allocated by the host, so it goes back to the host.
-uint32_t readNumber(const char* module, const char* setting, intptr_t fallback)
-{
-    SettingValue value;
-    std::memset(&value, 0, sizeof value);
-    SettingRead read = {module, setting, &value};
-    if (callService(hostnames::DB_GET_SETTING, 0, reinterpret_cast<LParam>(&read)) != 0)
-        return static_cast<uint32_t>(fallback);
-    switch (value.type) {
-    case SETTING_BYTE: return value.bVal;
-    case SETTING_WORD: return value.wVal;
-    case SETTING_DWORD: return value.dVal;
-    default: freeVariant(value); return static_cast<uint32_t>(fallback);
-    }
-}
 
 // Stores the low `width` bytes; a wider target keeps the rest, as the
 // records hold some 16-bit settings in 32-bit fields.
@@ -174,13 +158,13 @@ void LoadOptionsTable(const OptionsControl* table, int count, const char* module
         if (!row.target) continue;
         const auto* fallbackText = reinterpret_cast<const char16_t*>(row.fallbackValue);
         switch (row.kind) {
-        case OPT_CHECK: storeLowBytes(row.target, readNumber(module, row.settingKey, row.fallbackValue), 1); break;
+        case OPT_CHECK: storeLowBytes(row.target, readNumberSetting(nullptr, module, row.settingKey, static_cast<uint32_t>(row.fallbackValue)), 1); break;
         case OPT_SPIN:
         case OPT_RADIO:
         case OPT_COMBO_INDEX:
-            storeLowBytes(row.target, readNumber(module, row.settingKey, row.fallbackValue), 2);
+            storeLowBytes(row.target, readNumberSetting(nullptr, module, row.settingKey, static_cast<uint32_t>(row.fallbackValue)), 2);
             break;
-        case OPT_COLOUR: storeLowBytes(row.target, readNumber(module, row.settingKey, row.fallbackValue), 4); break;
+        case OPT_COLOUR: storeLowBytes(row.target, readNumberSetting(nullptr, module, row.settingKey, static_cast<uint32_t>(row.fallbackValue)), 4); break;
         case OPT_TEXT:
         case OPT_COMBO_TEXT:
         case OPT_COMBO_DATA:

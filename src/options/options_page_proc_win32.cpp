@@ -30,53 +30,13 @@ constexpr UINT STATE_IMAGE_BITS = 0xF000;  // LVIS_STATEIMAGEMASK: the check box
 LPCWSTR win(const char16_t* text) { return reinterpret_cast<LPCWSTR>(text); }
 LPWSTR win(char16_t* text) { return reinterpret_cast<LPWSTR>(text); }
 
-// The low bits of a stored number; anything else is the fallback. A text
-// or blob was allocated by the host, so it goes back to the host.
-uint32_t readNumber(const char* module, const char* key, intptr_t fallback)
-{
-    SettingValue value;
-    std::memset(&value, 0, sizeof value);
-    SettingRead read = {module, key, &value};
-    if (callService(hostnames::DB_GET_SETTING, 0, reinterpret_cast<LParam>(&read)) != 0)
-        return static_cast<uint32_t>(fallback);
-    switch (value.type) {
-    case SETTING_BYTE: return value.bVal;
-    case SETTING_WORD: return value.wVal;
-    case SETTING_DWORD: return value.dVal;
-    default:
-        callService(hostnames::DB_FREE_VARIANT, 0, reinterpret_cast<LParam>(&value));
-        return static_cast<uint32_t>(fallback);
-    }
-}
-
-void writeValue(const char* module, const char* key, const SettingValue& value)
-{
-    SettingWrite write;
-    std::memset(&write, 0, sizeof write);
-    write.module = module;
-    write.setting = key;
-    write.value = value;
-    callService(hostnames::DB_WRITE_SETTING, 0, reinterpret_cast<LParam>(&write));
-}
-
-void writeNumber(const char* module, const char* key, SettingType type, uint32_t number)
-{
-    SettingValue value;
-    std::memset(&value, 0, sizeof value);
-    value.type = type;
-    if (type == SETTING_BYTE) value.bVal = static_cast<uint8_t>(number);
-    else if (type == SETTING_WORD) value.wVal = static_cast<uint16_t>(number);
-    else value.dVal = number;
-    writeValue(module, key, value);
-}
-
 void writeText(const char* module, const char* key, const char16_t* text)
 {
     SettingValue value;
     std::memset(&value, 0, sizeof value);
     value.type = SETTING_WIDE;
     value.pwszVal = const_cast<char16_t*>(text);
-    writeValue(module, key, value);
+    writeSetting(nullptr, module, key, value);
 }
 
 void markChanged(HWND page) { SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0); }
@@ -182,7 +142,7 @@ void fillRow(HWND page, const OptionsControl& row, const char* module)
     switch (row.kind) {
     case OPT_CHECK: {
         // Only a stored 1 is "on": any other byte shows unticked, and Apply makes it 0.
-        bool on = static_cast<uint8_t>(readNumber(module, row.settingKey, row.fallbackValue)) == 1;
+        bool on = static_cast<uint8_t>(readNumberSetting(nullptr, module, row.settingKey, static_cast<uint32_t>(row.fallbackValue))) == 1;
         CheckDlgButton(page, row.controlId, on ? BST_CHECKED : BST_UNCHECKED);
         break;
     }
@@ -190,20 +150,20 @@ void fillRow(HWND page, const OptionsControl& row, const char* module)
         HWND spin = GetDlgItem(page, static_cast<int>(row.extra));
         SendMessageW(spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(control), 0);
         SendMessageW(spin, UDM_SETRANGE32, static_cast<WPARAM>(static_cast<int>(row.minValue)), row.maxValue);
-        SendMessageW(spin, UDM_SETPOS32, 0, static_cast<uint16_t>(readNumber(module, row.settingKey, row.fallbackValue)));
+        SendMessageW(spin, UDM_SETPOS32, 0, static_cast<uint16_t>(readNumberSetting(nullptr, module, row.settingKey, static_cast<uint32_t>(row.fallbackValue))));
         break;
     }
     case OPT_COLOUR:
-        SendMessageW(control, COLOUR_PICKER_SET, 0, static_cast<LPARAM>(readNumber(module, row.settingKey, row.fallbackValue)));
+        SendMessageW(control, COLOUR_PICKER_SET, 0, static_cast<LPARAM>(readNumberSetting(nullptr, module, row.settingKey, static_cast<uint32_t>(row.fallbackValue))));
         break;
     case OPT_RADIO: {
-        uint16_t stored = static_cast<uint16_t>(readNumber(module, row.settingKey, row.fallbackValue));
+        uint16_t stored = static_cast<uint16_t>(readNumberSetting(nullptr, module, row.settingKey, static_cast<uint32_t>(row.fallbackValue)));
         CheckDlgButton(page, row.controlId, static_cast<intptr_t>(stored) == row.extra ? BST_CHECKED : BST_UNCHECKED);
         break;
     }
     case OPT_COMBO_INDEX:
         // An index with no item leaves the list without a selection.
-        SendMessageW(control, CB_SETCURSEL, static_cast<uint16_t>(readNumber(module, row.settingKey, row.fallbackValue)), 0);
+        SendMessageW(control, CB_SETCURSEL, static_cast<uint16_t>(readNumberSetting(nullptr, module, row.settingKey, static_cast<uint32_t>(row.fallbackValue))), 0);
         break;
     case OPT_PROTOCOLS: fillProtocols(control, row, module); break;
     case OPT_TEXT:
@@ -240,27 +200,27 @@ void applyRow(HWND page, const OptionsControl& row, const char* module)
     if (!control) return;
     switch (row.kind) {
     case OPT_CHECK:
-        writeNumber(module, row.settingKey, SETTING_BYTE, IsDlgButtonChecked(page, row.controlId) == BST_CHECKED ? 1 : 0);
+        writeNumberSetting(nullptr, module, row.settingKey, SETTING_BYTE, IsDlgButtonChecked(page, row.controlId) == BST_CHECKED ? 1 : 0);
         break;
     case OPT_SPIN: {
         HWND spin = GetDlgItem(page, static_cast<int>(row.extra));
-        writeNumber(module, row.settingKey, SETTING_WORD, static_cast<uint32_t>(SendMessageW(spin, UDM_GETPOS32, 0, 0)));
+        writeNumberSetting(nullptr, module, row.settingKey, SETTING_WORD, static_cast<uint32_t>(SendMessageW(spin, UDM_GETPOS32, 0, 0)));
         break;
     }
     case OPT_COLOUR:
-        writeNumber(module, row.settingKey, SETTING_DWORD, static_cast<uint32_t>(SendMessageW(control, COLOUR_PICKER_GET, 0, 0)));
+        writeNumberSetting(nullptr, module, row.settingKey, SETTING_DWORD, static_cast<uint32_t>(SendMessageW(control, COLOUR_PICKER_GET, 0, 0)));
         break;
     case OPT_RADIO:
         if (IsDlgButtonChecked(page, row.controlId) == BST_CHECKED)
-            writeNumber(module, row.settingKey, SETTING_WORD, static_cast<uint32_t>(row.extra));
+            writeNumberSetting(nullptr, module, row.settingKey, SETTING_WORD, static_cast<uint32_t>(row.extra));
         break;
     case OPT_COMBO_INDEX:
         // No selection (CB_ERR) is stored as 0xFFFF.
-        writeNumber(module, row.settingKey, SETTING_WORD, static_cast<uint32_t>(SendMessageW(control, CB_GETCURSEL, 0, 0)));
+        writeNumberSetting(nullptr, module, row.settingKey, SETTING_WORD, static_cast<uint32_t>(SendMessageW(control, CB_GETCURSEL, 0, 0)));
         break;
     case OPT_PROTOCOLS:
         for (int i = 0, n = itemCount(control); i < n; ++i)
-            if (const char* key = protocolKeyOf(control, i)) writeNumber(module, key, SETTING_BYTE, isTicked(control, i) ? 1 : 0);
+            if (const char* key = protocolKeyOf(control, i)) writeNumberSetting(nullptr, module, key, SETTING_BYTE, isTicked(control, i) ? 1 : 0);
         break;
     case OPT_TEXT:
     case OPT_COMBO_TEXT: {

@@ -61,22 +61,67 @@ ServiceHandle createServiceParam(const char* service, ServiceParamFn fn, LParam 
     return plugin.link->createServiceParam(service, fn, extra);
 }
 
-int readByteSetting(ContactHandle contact, const char* module, const char* setting, int fallback)
+namespace {
+
+// True when the setting holds a number; its low bits in `out`.
+bool readNumber(ContactHandle contact, const char* module, const char* setting, uint32_t& out)
 {
     SettingValue value;
     std::memset(&value, 0, sizeof value);
     SettingRead read = {module, setting, &value};
     if (callService(hostnames::DB_GET_SETTING, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(&read)) != 0)
-        return fallback;
-    int result = fallback;
+        return false;
+    bool isNumber = true;
     switch (value.type) {
-    case SETTING_BYTE: result = value.bVal; break;
-    case SETTING_WORD: result = value.wVal & 0xFF; break;
-    case SETTING_DWORD: result = static_cast<int>(value.dVal & 0xFF); break;
-    default: break;
+    case SETTING_BYTE: out = value.bVal; break;
+    case SETTING_WORD: out = value.wVal; break;
+    case SETTING_DWORD: out = value.dVal; break;
+    default: isNumber = false; break;
     }
+    // A text or blob was allocated by the host; it goes back to the host.
     callService(hostnames::DB_FREE_VARIANT, 0, reinterpret_cast<LParam>(&value));
-    return result;
+    return isNumber;
+}
+
+}  // namespace
+
+uint32_t readNumberSetting(ContactHandle contact, const char* module, const char* setting, uint32_t fallback)
+{
+    uint32_t number = 0;
+    return readNumber(contact, module, setting, number) ? number : fallback;
+}
+
+int readByteSetting(ContactHandle contact, const char* module, const char* setting, int fallback)
+{
+    uint32_t number = 0;
+    return readNumber(contact, module, setting, number) ? static_cast<int>(number & 0xFF) : fallback;
+}
+
+void writeSetting(ContactHandle contact, const char* module, const char* setting, const SettingValue& value)
+{
+    SettingWrite write;
+    std::memset(&write, 0, sizeof write);
+    write.module = module;
+    write.setting = setting;
+    write.value = value;
+    callService(hostnames::DB_WRITE_SETTING, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(&write));
+}
+
+void writeNumberSetting(ContactHandle contact, const char* module, const char* setting, uint8_t type, uint32_t number)
+{
+    SettingValue value;
+    std::memset(&value, 0, sizeof value);
+    value.type = type;
+    if (type == SETTING_BYTE) value.bVal = static_cast<uint8_t>(number);
+    else if (type == SETTING_WORD) value.wVal = static_cast<uint16_t>(number);
+    else value.dVal = number;
+    writeSetting(contact, module, setting, value);
+}
+
+void deleteSetting(ContactHandle contact, const char* module, const char* setting)
+{
+    SettingName name = {module, setting};
+    callService(hostnames::DB_DELETE_SETTING, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(&name));
 }
 
 void markSettingResident(const char* moduleSlashSetting)

@@ -18,7 +18,15 @@ HookHandle hookEvent(const char* event, EventHookFn hook);
 void unhookEvent(HookHandle hook);
 ServiceHandle createServiceParam(const char* service, ServiceParamFn fn, LParam extra);
 
-// A byte setting's low byte, or `fallback` when the read fails.
+// The low bits of a stored number (byte, word or double word), or `fallback`
+// when the setting is missing or holds something else (a text, a blob).
+uint32_t readNumberSetting(ContactHandle contact, const char* module, const char* setting, uint32_t fallback);
+// A setting's low byte, or `fallback` when it holds no number.
 int readByteSetting(ContactHandle contact, const char* module, const char* setting, int fallback);
+// "DB/Contact/WriteSetting"; the value's texts are copied by the host.
+void writeSetting(ContactHandle contact, const char* module, const char* setting, const SettingValue& value);
+// A number with the given width: SETTING_BYTE, SETTING_WORD or SETTING_DWORD.
+void writeNumberSetting(ContactHandle contact, const char* module, const char* setting, uint8_t type, uint32_t number);
+void deleteSetting(ContactHandle contact, const char* module, const char* setting);
 // Marks "module/setting" as held in memory only ("DB/SetSettingResident").
 void markSettingResident(const char* moduleSlashSetting);

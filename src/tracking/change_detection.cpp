@@ -48,20 +48,7 @@ bool isWatchedSettingName(const char* setting)
 
 int contactStatus(ContactHandle contact, const char* protocol)
 {
-    SettingValue value;
-    std::memset(&value, 0, sizeof value);
-    SettingRead read = {protocol, "Status", &value};
-    if (callService(hostnames::DB_GET_SETTING, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(&read)) != 0)
-        return 0;
-    int status = 0;
-    switch (value.type) {
-    case SETTING_BYTE: status = value.bVal; break;
-    case SETTING_WORD: status = value.wVal; break;
-    case SETTING_DWORD: status = static_cast<int>(value.dVal); break;
-    default: break;
-    }
-    callService(hostnames::DB_FREE_VARIANT, 0, reinterpret_cast<LParam>(&value));
-    return status;
+    return static_cast<int>(readNumberSetting(contact, protocol, "Status", 0));
 }
 
 struct TypeMatch {
@@ -148,22 +135,6 @@ bool removalWanted(int typeIndex, const TypeOptions& options)
            isTemplateEnabled(type.eventType, 1);
 }
 
-void writeStoredCopy(ContactHandle contact, const char* key, const SettingValue& value)
-{
-    SettingWrite write;
-    std::memset(&write, 0, sizeof write);
-    write.module = KESTRINE_MODULE;
-    write.setting = key;
-    write.value = value;
-    callService(hostnames::DB_WRITE_SETTING, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(&write));
-}
-
-void deleteStoredCopy(ContactHandle contact, const char* key)
-{
-    SettingName name = {KESTRINE_MODULE, key};
-    callService(hostnames::DB_DELETE_SETTING, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(&name));
-}
-
 // Reads a setting; `found` tells whether the host had it. Freed by the caller
 // through releaseRead when found.
 SettingValue readValue(ContactHandle contact, const char* module, const char* setting, bool asText, bool& found)
@@ -240,9 +211,9 @@ void examineText(int typeIndex, ContactHandle contact, bool isMain, const char* 
             std::memset(&copy, 0, sizeof copy);
             copy.type = SETTING_WIDE;
             copy.pwszVal = const_cast<char16_t*>(liveText);
-            writeStoredCopy(contact, key, copy);
+            writeSetting(contact, KESTRINE_MODULE, key, copy);
         } else {
-            deleteStoredCopy(contact, key);
+            deleteSetting(contact, KESTRINE_MODULE, key);
         }
     }
     releaseRead(stored, hadStoredCopy);
@@ -276,8 +247,8 @@ void examineNumber(int typeIndex, ContactHandle contact, bool isMain, const char
         }
         dispatchChange(typeIndex, hadStoredCopy, isChange, contact, oldShown, newShown, isMain);
         bool numericLive = live.type == SETTING_BYTE || live.type == SETTING_WORD || live.type == SETTING_DWORD;
-        if (!isChange) deleteStoredCopy(contact, key);
-        else if (numericLive) writeStoredCopy(contact, key, live);
+        if (!isChange) deleteSetting(contact, KESTRINE_MODULE, key);
+        else if (numericLive) writeSetting(contact, KESTRINE_MODULE, key, live);
     }
     releaseRead(stored, hadStoredCopy);
     releaseRead(live, liveFound);

@@ -92,11 +92,5 @@ void setKindEnabled(int typeIndex, ContactHandle contact, int kind, int value)
     if (!validType(typeIndex) || !validKind(kind)) return;
     char key[KEY_SIZE];
     std::snprintf(key, sizeof key, "%s_%s_Enabled", trackedTypes[typeIndex].name, notificationKindNames[kind]);
-    SettingWrite write;
-    std::memset(&write, 0, sizeof write);
-    write.module = KESTRINE_MODULE;
-    write.setting = key;
-    write.value.type = SETTING_BYTE;
-    write.value.bVal = static_cast<uint8_t>(value ? 1 : 0);
-    callService(hostnames::DB_WRITE_SETTING, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(&write));
+    writeNumberSetting(contact, KESTRINE_MODULE, key, SETTING_BYTE, value ? 1 : 0);
 }

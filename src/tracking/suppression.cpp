@@ -18,36 +18,6 @@ namespace {
 constexpr uint32_t SUPPRESSION_WINDOW_MS = 30000;
 constexpr size_t KEY_SIZE = 256;
 
-uint32_t readNumber(ContactHandle contact, const char* setting, uint32_t fallback)
-{
-    SettingValue value;
-    std::memset(&value, 0, sizeof value);
-    SettingRead read = {KESTRINE_MODULE, setting, &value};
-    if (callService(hostnames::DB_GET_SETTING, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(&read)) != 0)
-        return fallback;
-    uint32_t number = fallback;
-    switch (value.type) {
-    case SETTING_BYTE: number = value.bVal; break;
-    case SETTING_WORD: number = value.wVal; break;
-    case SETTING_DWORD: number = value.dVal; break;
-    default: break;
-    }
-    callService(hostnames::DB_FREE_VARIANT, 0, reinterpret_cast<LParam>(&value));
-    return number;
-}
-
-void writeNumber(ContactHandle contact, const char* setting, uint8_t type, uint32_t number)
-{
-    SettingWrite write;
-    std::memset(&write, 0, sizeof write);
-    write.module = KESTRINE_MODULE;
-    write.setting = setting;
-    write.value.type = type;
-    if (type == SETTING_WORD) write.value.wVal = static_cast<uint16_t>(number);
-    else write.value.dVal = number;
-    callService(hostnames::DB_WRITE_SETTING, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(&write));
-}
-
 // Both taken as unsigned 32-bit numbers; the sum wraps with the tick counter.
 bool withinWindow(uint32_t since, uint32_t now) { return since + SUPPRESSION_WINDOW_MS > now; }
 
@@ -57,7 +27,7 @@ bool isOnline(int status) { return status > STATUS_OFFLINE; }
 
 int HOSTAPI onContactAdded(WParam contact, LParam)
 {
-    if (contact) writeNumber(reinterpret_cast<ContactHandle>(contact), "CreationTickCount", SETTING_DWORD, platformTickCount());
+    if (contact) writeNumberSetting(reinterpret_cast<ContactHandle>(contact), KESTRINE_MODULE, "CreationTickCount", SETTING_DWORD, platformTickCount());
     return 0;
 }
 
@@ -70,9 +40,9 @@ int HOSTAPI onProtocolAck(WParam, LParam lParam)
     if (std::snprintf(lastStatusKey, sizeof lastStatusKey, "%s_LastStatus", ack->module) >= static_cast<int>(KEY_SIZE) ||
         std::snprintf(tickKey, sizeof tickKey, "%s_OnOfflineTickCount", ack->module) >= static_cast<int>(KEY_SIZE))
         return 0;
-    int lastStatus = static_cast<int>(readNumber(nullptr, lastStatusKey, STATUS_OFFLINE));
-    if (isOnline(newStatus) != isOnline(lastStatus)) writeNumber(nullptr, tickKey, SETTING_DWORD, platformTickCount());
-    writeNumber(nullptr, lastStatusKey, SETTING_WORD, static_cast<uint32_t>(newStatus) & 0xFFFF);
+    int lastStatus = static_cast<int>(readNumberSetting(nullptr, KESTRINE_MODULE, lastStatusKey, STATUS_OFFLINE));
+    if (isOnline(newStatus) != isOnline(lastStatus)) writeNumberSetting(nullptr, KESTRINE_MODULE, tickKey, SETTING_DWORD, platformTickCount());
+    writeNumberSetting(nullptr, KESTRINE_MODULE, lastStatusKey, SETTING_WORD, static_cast<uint32_t>(newStatus) & 0xFFFF);
     return 0;
 }
 
@@ -83,7 +53,7 @@ bool mayNotify(ContactHandle contact, int typeIndex, bool hadStoredCopy)
     // A first value of a type whose copy survives restarts is news to nobody.
     if (!hadStoredCopy && !type.canBeRemoved && !type.residentCopy) return false;
     uint32_t now = platformTickCount();
-    if (withinWindow(readNumber(contact, "CreationTickCount", 0), now)) return false;
+    if (withinWindow(readNumberSetting(contact, KESTRINE_MODULE, "CreationTickCount", 0), now)) return false;
     const char* protocol = contactProtocol(contact);
     if (!protocol || !*protocol) return false;
     // A protocol without a status service counts as offline.
@@ -92,7 +62,7 @@ bool mayNotify(ContactHandle contact, int typeIndex, bool hadStoredCopy)
     if (typeOptionsOf(typeIndex)->DontNotifyOnConnect) {
         char tickKey[KEY_SIZE];
         if (std::snprintf(tickKey, sizeof tickKey, "%s_OnOfflineTickCount", protocol) < static_cast<int>(KEY_SIZE) &&
-            withinWindow(readNumber(nullptr, tickKey, 0), now))
+            withinWindow(readNumberSetting(nullptr, KESTRINE_MODULE, tickKey, 0), now))
             return false;
     }
     return true;

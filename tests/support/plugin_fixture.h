@@ -3,30 +3,15 @@
 #pragma once
 
 #include "plugin/host.h"
+#include "linked_plugin.h"
 #include "support/host_fixture.h"
 
-extern "C" {
-PluginInfo* HOSTAPI MirandaPluginInfo(uint32_t);
-PluginInfo* HOSTAPI MirandaPluginInfoEx(uint32_t);
-const Uuid* HOSTAPI MirandaPluginInterfaces();
-int HOSTAPI Load(PluginLink*);
-int HOSTAPI Unload();
-}
 
 class PluginFixture : public HostFixture {
 protected:
     // Load only: the host's first phase. Companions and protocols are set
     // up before, as a real host has them when it loads plug-ins.
-    void loadPlugin()
-    {
-        PluginExports exports;
-        exports.info = MirandaPluginInfo;
-        exports.infoEx = MirandaPluginInfoEx;
-        exports.interfaces = MirandaPluginInterfaces;
-        exports.load = Load;
-        exports.unload = Unload;
-        ASSERT_TRUE(host.load(exports));
-    }
+    void loadPlugin() { ASSERT_TRUE(host.load(linkedPluginExports())); }
 
     // Load, then modules-loaded: tracking runs.
     void startPlugin()

@@ -2,32 +2,17 @@
 // two start-up phases and the teardown, against the simulated host.
 #include "plugin/host.h"
 #include "plugin/plugin_state.h"
+#include "linked_plugin.h"
 #include "support/host_fixture.h"
 
 #include <cstring>
 
-extern "C" {
-PluginInfo* HOSTAPI MirandaPluginInfo(uint32_t);
-PluginInfo* HOSTAPI MirandaPluginInfoEx(uint32_t);
-const Uuid* HOSTAPI MirandaPluginInterfaces();
-int HOSTAPI Load(PluginLink*);
-int HOSTAPI Unload();
-}
 
 namespace {
 
 class Lifecycle : public HostFixture {
 protected:
-    void load()
-    {
-        PluginExports exports;
-        exports.info = MirandaPluginInfo;
-        exports.infoEx = MirandaPluginInfoEx;
-        exports.interfaces = MirandaPluginInterfaces;
-        exports.load = Load;
-        exports.unload = Unload;
-        ASSERT_TRUE(host.load(exports));
-    }
+    void load() { ASSERT_TRUE(host.load(linkedPluginExports())); }
 
     void start()
     {
