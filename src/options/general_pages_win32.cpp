@@ -22,26 +22,9 @@ constexpr DWORD OPEN_FILE_RECORD_SIZE = 76;  // the record without the fields ne
 constexpr DWORD OPEN_FILE_FLAGS = OFN_HIDEREADONLY | OFN_NOREADONLYRETURN | OFN_EXPLORER | OFN_ENABLESIZING;
 static_assert(OPEN_FILE_FLAGS == 0x888004, "the browse dialog's flags");
 static_assert(OPEN_FILE_RECORD_SIZE <= sizeof(OPENFILENAMEW), "an older record is a prefix of the current one");
-constexpr int CHANGE_CHECK_BOX = 1075;   // the same on the General and Speak dialogs
+constexpr int CHANGE_CHECK_BOX = 1075;   // the same on the General, Speak and popup dialogs
 constexpr int REMOVAL_CHECK_BOX = 1076;  // absent on the dialogs of types that cannot be removed
 
-// The check boxes' labels name the type, in lower case, inside translated
-// formats. A dialog without the removal box just drops its label.
-void setTypeLabels(HWND page, int typeIndex, const char16_t* changedFormat, const char16_t* removedFormat)
-{
-    char16_t* lower = mmi.a2u ? mmi.a2u(trackedTypes[typeIndex].description) : nullptr;
-    if (lower) CharLowerW(reinterpret_cast<LPWSTR>(lower));
-    const struct {
-        int control;
-        const char16_t* format;
-    } labels[] = {{CHANGE_CHECK_BOX, changedFormat}, {REMOVAL_CHECK_BOX, removedFormat}};
-    for (const auto& label : labels) {
-        char16_t text[LABEL_SIZE] = {};
-        if (mmi.snwprintf) mmi.snwprintf(text, LABEL_SIZE, translateWideFormat(label.format), lower ? lower : u"");
-        SetDlgItemTextW(page, label.control, reinterpret_cast<LPCWSTR>(text));
-    }
-    if (lower && mmi.free) mmi.free(lower);
-}
 
 // The open-file dialog, starting from the path box's text; a confirmed
 // choice replaces it, and the box's change notification marks the page.
@@ -72,11 +55,30 @@ void browseForLogFile(HWND page)
 
 }  // namespace
 
+// The check boxes' labels name the type, in lower case, inside translated
+// formats. A dialog without the removal box just drops its label.
+void SetTypeCheckBoxLabels(void* window, int typeIndex, const char16_t* changedFormat, const char16_t* removedFormat)
+{
+    HWND page = static_cast<HWND>(window);
+    char16_t* lower = mmi.a2u ? mmi.a2u(trackedTypes[typeIndex].description) : nullptr;
+    if (lower) CharLowerW(reinterpret_cast<LPWSTR>(lower));
+    const struct {
+        int control;
+        const char16_t* format;
+    } labels[] = {{CHANGE_CHECK_BOX, changedFormat}, {REMOVAL_CHECK_BOX, removedFormat}};
+    for (const auto& label : labels) {
+        char16_t text[LABEL_SIZE] = {};
+        if (mmi.snwprintf) mmi.snwprintf(text, LABEL_SIZE, translateWideFormat(label.format), lower ? lower : u"");
+        SetDlgItemTextW(page, label.control, reinterpret_cast<LPCWSTR>(text));
+    }
+    if (lower && mmi.free) mmi.free(lower);
+}
+
 intptr_t GeneralPageProc(int typeIndex, void* window, unsigned message, WParam wParam, LParam lParam)
 {
     HWND page = static_cast<HWND>(window);
     if (message == WM_INITDIALOG)
-        setTypeLabels(page, typeIndex, u"Log when contacts change their %s", u"Log when contacts remove their %s");
+        SetTypeCheckBoxLabels(page, typeIndex, u"Log when contacts change their %s", u"Log when contacts remove their %s");
     else if (message == WM_COMMAND && LOWORD(wParam) == IDC_GENERAL_BROWSE && HIWORD(wParam) == BN_CLICKED)
         browseForLogFile(page);
     return OptionsPageProc(generalControlsOf(typeIndex), GENERAL_CONTROL_COUNT, KESTRINE_MODULE, window, message, wParam,
@@ -86,7 +88,7 @@ intptr_t GeneralPageProc(int typeIndex, void* window, unsigned message, WParam w
 intptr_t SpeakPageProc(int typeIndex, void* window, unsigned message, WParam wParam, LParam lParam)
 {
     if (message == WM_INITDIALOG)
-        setTypeLabels(static_cast<HWND>(window), typeIndex, u"Announce when contacts change their %s",
+        SetTypeCheckBoxLabels(window, typeIndex, u"Announce when contacts change their %s",
                       u"Announce when contacts remove their %s");
     return OptionsPageProc(speakControlsOf(typeIndex), SPEAK_CONTROL_COUNT, KESTRINE_MODULE, window, message, wParam,
                            lParam);

@@ -26,5 +26,10 @@ intptr_t OutputGridPageProc(int typeIndex, void* window, unsigned message, WPara
 // settings of `module` and reloads the table on PSN_APPLY, and frees the
 // protocol list's keys on WM_DESTROY. 1 after an applied PSN_APPLY, else 0.
 // Win32 only (options_page_proc_win32.cpp).
+// The labels of check boxes 1075 and 1076 (change, removal): translated
+// formats filled with the type's description in lower case. A dialog
+// without the removal box just drops that label. Windows build only.
+void SetTypeCheckBoxLabels(void* page, int typeIndex, const char16_t* changedFormat, const char16_t* removedFormat);
+
 intptr_t OptionsPageProc(const OptionsControl* table, int count, const char* module, void* window, unsigned message,
                          WParam wParam, LParam lParam);

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr size_t LABEL_SIZE = 256;  // the check boxes' texts are cut at 255 characters
 constexpr int PREVIEW_TEXT_SIZE = 1024;
 constexpr UINT COLOUR_PICKER_GET = 0x1001;
 constexpr uint16_t DELAY_FROM_COMPANION = 0, DELAY_CUSTOM = 1, DELAY_PERMANENT = 2;
@@ -52,24 +51,6 @@ bool isRuleButton(int control)
     return false;
 }
 
-// The check boxes name the type in lower case; dialog 122 has no removal box
-// and just drops its text.
-void setTypeLabels(HWND page, int typeIndex)
-{
-    char16_t* lower = mmi.a2u ? mmi.a2u(trackedTypes[typeIndex].description) : nullptr;
-    if (lower) CharLowerW(reinterpret_cast<LPWSTR>(lower));
-    const struct {
-        int control;
-        const char16_t* format;
-    } labels[] = {{IDC_POPUP_TRACK_CHANGES, u"Show when contacts change their %s"},
-                  {IDC_POPUP_TRACK_REMOVES, u"Show when contacts remove their %s"}};
-    for (const auto& label : labels) {
-        char16_t text[LABEL_SIZE] = {};
-        if (mmi.snwprintf) mmi.snwprintf(text, LABEL_SIZE, translateWideFormat(label.format), lower ? lower : u"");
-        SetDlgItemTextW(page, label.control, reinterpret_cast<LPCWSTR>(text));
-    }
-    if (lower && mmi.free) mmi.free(lower);
-}
 
 void fillActionLists(HWND page)
 {
@@ -128,7 +109,7 @@ intptr_t PopupSettingsPageProc(int typeIndex, void* window, unsigned message, WP
     const OptionsControl* table = popupsControlsOf(typeIndex);
     switch (message) {
     case WM_INITDIALOG: {
-        setTypeLabels(page, typeIndex);
+        SetTypeCheckBoxLabels(page, typeIndex, u"Show when contacts change their %s", u"Show when contacts remove their %s");
         fillActionLists(page);
         intptr_t result = OptionsPageProc(table, POPUPS_CONTROL_COUNT, KESTRINE_MODULE, window, message, wParam, lParam);
         UpdatePopupPageControls(page);
