@@ -25,4 +25,5 @@ case "$missing" in
 *:i386*) $as_root dpkg --add-architecture i386 ;;
 esac
 $as_root apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq --no-install-recommends $missing >/dev/null
+# With what the packages recommend: Wine's fonts and the like are among them.
+DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq $missing >/dev/null
