@@ -1,5 +1,5 @@
 // Load, onModulesLoaded and onPreShutdown, step by step in their fixed order.
-// Steps owned by other subsystems are called through plugin/seams.h.
+// Steps owned by other subsystems are declared in plugin/lifecycle_steps.h.
 #include "plugin/lifecycle.h"
 
 #include "plugin/host.h"
@@ -7,7 +7,7 @@
 #include "plugin/plugin_info.h"
 #include "plugin/plugin_state.h"
 #include "options/type_options.h"
-#include "plugin/seams.h"
+#include "plugin/lifecycle_steps.h"
 #include "tracking/tracked_types.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // the hidden relay window through which clicks open host windows on the main
 // thread. RaiseChangePopup is declared with the other outputs (outputs/
 // outputs.h), CreatePopupRelay and DestroyPopupRelay with the start-up steps
-// (plugin/seams.h).
+// (plugin/lifecycle_steps.h).
 #pragma once
 
 #include "plugin/companion_api.h"

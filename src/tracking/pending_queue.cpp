@@ -3,7 +3,7 @@
 
 #include "platform/platform.h"
 #include "plugin/plugin_state.h"
-#include "plugin/seams.h"
+#include "plugin/lifecycle_steps.h"
 #include "tracking/change_detection.h"
 #include "tracking/delayed_call_queue.h"
 

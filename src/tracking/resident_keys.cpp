@@ -2,7 +2,7 @@
 // outlive one run of the host (Status, whose first value after a start is
 // compared with offline).
 #include "plugin/host.h"
-#include "plugin/seams.h"
+#include "plugin/lifecycle_steps.h"
 #include "tracking/tracked_types.h"
 
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include "plugin/host.h"
 #include "plugin/host_names.h"
 #include "plugin/plugin_state.h"
-#include "plugin/seams.h"
+#include "plugin/lifecycle_steps.h"
 #include "tracking/tracked_types.h"
 
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "plugin/contact_menu.h"
 
 #include "plugin/host_names.h"
-#include "plugin/seams.h"
+#include "plugin/lifecycle_steps.h"
 #include "support/plugin_fixture.h"
 #include "tracking/tracked_types.h"
 

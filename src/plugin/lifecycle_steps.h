@@ -1,5 +1,5 @@
-// Start-up and shutdown steps that belong to later subsystems. Each is named
-// after the step it fills and is defined in the file of its subsystem.
+// The start-up and shutdown steps that other subsystems carry out, in the
+// order the lifecycle calls them; each is defined in the file of its subsystem.
 #pragma once
 
 #include "plugin/host_api.h"
@@ -26,7 +26,7 @@ int HOSTAPI onSettingChanged(WParam contact, LParam write);  // change_detection
 int HOSTAPI onContactAdded(WParam contact, LParam);
 int HOSTAPI onProtocolAck(WParam, LParam ack);
 
-// Options (src/options/options.cpp).
+// Options (src/options/type_options.cpp).
 void InitOptions();
 void DeInitOptions();
 
