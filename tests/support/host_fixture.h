@@ -11,6 +11,19 @@
 #include <string>
 #include <vector>
 
+// The host's memory blocks at one moment: a test that must give back every
+// block it was handed takes one at the start and checks it at the end.
+struct HostBlockCount {
+    size_t live = simmemory::liveBlocks();
+    size_t foreignFrees = simmemory::foreignFrees();
+
+    void expectAllReturned() const
+    {
+        EXPECT_EQ(simmemory::liveBlocks(), live) << "blocks of the host's memory manager not given back";
+        EXPECT_EQ(simmemory::foreignFrees(), foreignFrees) << "blocks freed that the host never handed out";
+    }
+};
+
 class HostFixture : public ::testing::Test {
 protected:
     SimHost& host = SimHost::instance();

@@ -22,8 +22,7 @@ StoredValue missing() { return StoredValue(); }
 
 class MirOptions : public HostFixture {
 protected:
-    size_t blocksAtStart = 0;
-    size_t foreignFreesAtStart = 0;
+    HostBlockCount blocksAtStart;
 
     void SetUp() override
     {
@@ -32,15 +31,13 @@ protected:
         resetProfileFolderForTests();
         host.setProfilePath(PROFILE);
         host.translation.loadText("[English]\nTranslated\n");
-        blocksAtStart = simmemory::liveBlocks();
-        foreignFreesAtStart = simmemory::foreignFrees();
+        blocksAtStart = HostBlockCount();
     }
 
     void TearDown() override
     {
         // Every text and blob the host handed over, and every conversion, went back to it.
-        EXPECT_EQ(simmemory::liveBlocks(), blocksAtStart);
-        EXPECT_EQ(simmemory::foreignFrees(), foreignFreesAtStart);
+        blocksAtStart.expectAllReturned();
         HostFixture::TearDown();
     }
 

@@ -51,7 +51,7 @@ std::string utf8(const std::u16string& text) { return simUtf16ToUtf8(text); }
 class Template : public HostFixture {
 protected:
     ContactHandle contact = nullptr;
-    size_t blocksAtStart = 0, foreignFreesAtStart = 0;
+    HostBlockCount blocksAtStart;
     // What the fake timestamp service was last asked.
     WParam askedTime = 0;
     std::u16string askedFormat;
@@ -70,14 +70,12 @@ protected:
             std::memcpy(record->out, DATE_TEXT, sizeof DATE_TEXT);
             return 0;
         });
-        blocksAtStart = simmemory::liveBlocks();
-        foreignFreesAtStart = simmemory::foreignFrees();
+        blocksAtStart = HostBlockCount();
     }
 
     void TearDown() override
     {
-        EXPECT_EQ(simmemory::liveBlocks(), blocksAtStart);
-        EXPECT_EQ(simmemory::foreignFrees(), foreignFreesAtStart);
+        blocksAtStart.expectAllReturned();
         HostFixture::TearDown();
     }
 
@@ -324,7 +322,7 @@ TEST_F(TemplateCompanion, RoutesThroughTheCompanionFirst)
         if (c.plainCalls) {
             EXPECT_EQ(plainSaw, builtIn) << c.name;
         }
-        EXPECT_EQ(simmemory::liveBlocks(), blocksAtStart) << c.name;
+        EXPECT_EQ(simmemory::liveBlocks(), blocksAtStart.live) << c.name;
     }
 }
 

@@ -28,23 +28,20 @@ std::string utf8(const char16_t* text)
 
 class TrackedTypes : public HostFixture {
 protected:
-    size_t blocksAtStart = 0;
-    size_t foreignFreesAtStart = 0;
+    HostBlockCount blocksAtStart;
 
     void SetUp() override
     {
         HostFixture::SetUp();
         bindHost(host.link());
         host.translation.loadText("[<empty>]\n(leer)\n");
-        blocksAtStart = simmemory::liveBlocks();
-        foreignFreesAtStart = simmemory::foreignFrees();
+        blocksAtStart = HostBlockCount();
     }
 
     void TearDown() override
     {
         // Every narrow and wide copy a hook made, and every value read, went back.
-        EXPECT_EQ(simmemory::liveBlocks(), blocksAtStart);
-        EXPECT_EQ(simmemory::foreignFrees(), foreignFreesAtStart);
+        blocksAtStart.expectAllReturned();
         HostFixture::TearDown();
     }
 
