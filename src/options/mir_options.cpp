@@ -4,6 +4,7 @@
 
 #include "plugin/host.h"
 #include "plugin/host_names.h"
+#include "plugin/wide_text.h"
 
 #include <atomic>
 #include <cstring>
@@ -14,62 +15,16 @@ namespace {
 constexpr unsigned MAX_TEXT_LENGTH = 1024;
 constexpr unsigned PROFILE_PATH_SIZE = 1024;  // the narrow buffer "DB/GetProfilePath" fills
 constexpr unsigned PROFILE_FOLDER_SIZE = 260;
-constexpr int CP_UTF8_CODE_PAGE = 65001;
 
 char16_t folder[PROFILE_FOLDER_SIZE];
 std::atomic<bool> folderFetched{false};
 std::mutex folderMutex;  // only taken until the folder is fetched
-
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-unsigned wideLength(const char16_t* text)
-{
-    unsigned length = 0;
-    if (text)
-        while (text[length]) ++length;
-    return length;
-}
-
-// Copies at most n - 1 characters and terminates. A pair that would lose its
-// second half at the cut is left out whole: half a character is worse than one less.
-void copyCut(char16_t* out, unsigned n, const char16_t* text)
-{
-    if (!out || n == 0) return;
-    unsigned length = 0;
-    if (text) {
-        while (length < n - 1 && text[length]) ++length;
-        if (length > 0 && isHighSurrogate(text[length - 1]) && isLowSurrogate(text[length])) --length;
-        std::memmove(out, text, length * sizeof(char16_t));
-    }
-    out[length] = 0;
-}
-
-// Windows compares paths without regard to case; ASCII and Latin-1 letters
-// cover the profile folders met in practice.
-char16_t foldCase(char16_t c)
-{
-    if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
-    return c;
-}
-
-bool startsWithIgnoreCase(const char16_t* text, const char16_t* prefix)
-{
-    for (; *prefix; ++text, ++prefix)
-        if (!*text || foldCase(*text) != foldCase(*prefix)) return false;
-    return true;
-}
 
 bool isAsciiLetterOrDigit(char16_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
 
-void freeVariant(SettingValue& value)
-{
-    callService(hostnames::DB_FREE_VARIANT, 0, reinterpret_cast<LParam>(&value));
-}
 
 
 // Stores the low `width` bytes; a wider target keeps the rest, as the
@@ -87,14 +42,6 @@ void storeLowBytes(void* target, uint32_t value, unsigned width)
     }
 }
 
-// A missing service answers with a code, not a text: ask first.
-const char16_t* translatedDefault(const char16_t* text)
-{
-    if (!text || !serviceExists(hostnames::LANG_TRANSLATE_STRING)) return text;
-    auto translated = reinterpret_cast<const char16_t*>(
-        callService(hostnames::LANG_TRANSLATE_STRING, TRANSLATE_WIDE, reinterpret_cast<LParam>(text)));
-    return translated ? translated : text;
-}
 
 void fetchProfileFolder()
 {
@@ -123,30 +70,10 @@ char16_t* ReadSettingText(const char* module, const char* setting, char16_t* out
                           const char16_t* fallback)
 {
     if (!out || n == 0) return out;
-    out[0] = 0;
-    SettingValue value;
-    std::memset(&value, 0, sizeof value);
-    value.type = SETTING_WIDE;
-    SettingRead read = {module, setting, &value};
-    if (callService(hostnames::DB_GET_SETTING_STR, 0, reinterpret_cast<LParam>(&read)) != 0) {
-        copyCut(out, n, fallback);
-        return out;
-    }
-    char16_t* converted = nullptr;
-    switch (value.type) {
-    case SETTING_WIDE: copyCut(out, n, value.pwszVal); break;
-    case SETTING_ANSI:
-        if (value.pszVal && mmi.a2u) converted = mmi.a2u(value.pszVal);
-        copyCut(out, n, converted);
-        break;
-    case SETTING_UTF8:
-        if (value.pszVal && mmi.a2uCodePage) converted = mmi.a2uCodePage(CP_UTF8_CODE_PAGE, value.pszVal);
-        copyCut(out, n, converted);
-        break;
-    default: copyCut(out, n, fallback); break;
-    }
-    if (converted && mmi.free) mmi.free(converted);
-    freeVariant(value);
+    // A text in any of the host's three forms; anything else, or nothing, is the default.
+    char16_t* stored = readSettingWide(nullptr, module, setting);
+    wideCopy(out, n, stored ? stored : fallback);
+    if (stored) mmi.free(stored);
     return out;
 }
 
@@ -169,7 +96,7 @@ void LoadOptionsTable(const OptionsControl* table, int count, const char* module
         case OPT_COMBO_TEXT:
         case OPT_COMBO_DATA:
             ReadSettingText(module, row.settingKey, static_cast<char16_t*>(row.target), textLengthOf(row),
-                            translatedDefault(fallbackText));
+                            translateWide(fallbackText));
             break;
         case OPT_PATH: {
             // A file name is not a text to translate.
@@ -194,7 +121,7 @@ void ToAbsolutePath(char16_t* out, unsigned n, const char16_t* path)
     if (!out || n == 0) return;
     // Environment variables, "." and rooted paths are the user's own choice.
     if (!path || IsAbsolutePath(path) || !isAsciiLetterOrDigit(path[0]) || !mmi.snwprintf) {
-        copyCut(out, n, path);
+        wideCopy(out, n, path);
         return;
     }
     mmi.snwprintf(out, n, u"%s%s", profileFolder(), path);
@@ -204,11 +131,11 @@ void ToRelativePath(char16_t* out, unsigned n, const char16_t* path)
 {
     if (!out || n == 0) return;
     const char16_t* base = profileFolder();
-    if (base[0] && IsAbsolutePath(path) && startsWithIgnoreCase(path, base) && mmi.snwprintf) {
+    if (base[0] && IsAbsolutePath(path) && wideStartsWithIgnoreCase(path, base) && mmi.snwprintf) {
         mmi.snwprintf(out, n, u"%s", path + wideLength(base));
         return;
     }
-    copyCut(out, n, path);
+    wideCopy(out, n, path);
 }
 
 const char16_t* profileFolder()

@@ -45,12 +45,10 @@ void produceOutputs(ContactHandle target, const Report& r)
 // metacontacts, and only when the contact is its most-online subcontact.
 ContactHandle forwardingTarget(int typeIndex, ContactHandle contact)
 {
-    if (!plugin.metacontactsAvailable || trackedTypes[typeIndex].trackMetacontacts) return nullptr;
-    ContactHandle meta =
-        reinterpret_cast<ContactHandle>(callService(hostnames::META_GET_META, reinterpret_cast<WParam>(contact), 0));
+    if (trackedTypes[typeIndex].trackMetacontacts) return nullptr;
+    ContactHandle meta = metacontactOf(contact);
     if (!meta) return nullptr;
-    auto mostOnline = reinterpret_cast<ContactHandle>(
-        callService(hostnames::META_GET_MOST_ONLINE, reinterpret_cast<WParam>(meta), 0));
+    auto mostOnline = callServiceForPointer<void>(hostnames::META_GET_MOST_ONLINE, reinterpret_cast<WParam>(meta));
     return mostOnline == contact ? meta : nullptr;
 }
 

@@ -1,6 +1,8 @@
 // History-event types and the entries written into a contact's history.
 #include "outputs/history.h"
 
+#include "outputs/registration_templates.h"
+
 #include "platform/platform.h"
 #include "plugin/host.h"
 #include "plugin/host_names.h"
@@ -12,41 +14,25 @@
 #include <cstring>
 
 namespace {
-constexpr size_t TEMPLATE_SIZE = 256;
+
 constexpr size_t DESCRIPTION_SIZE = 128;
 
-// The narrow bounded formatter of the host, with the C library's as the
-// fall-back for a host that has none.
-template <typename... Args>
-void formatNarrow(char* out, size_t size, const char* format, Args... args)
-{
-    out[0] = 0;
-    if (mmi.snprintf) mmi.snprintf(out, size, format, args...);
-    else std::snprintf(out, size, format, args...);
-}
+const RegistrationFormats historyFormats = {
+    "Change\n%s\n%%old%%\tOld value\n%%new%%\tNew value",
+    "Change\nchanged his/her %s to %%new%%\n%%old%%\tOld value\n%%new%%\tNew value",
+    "Removal\n%s\n%%old%%\tOld value",
+    "Removal\nremoved his/her %s\n%%old%%\tOld value",
+};
+
 }  // namespace
 
 void registerHistoryEvent(int typeIndex)
 {
     const TrackedType& type = trackedTypes[typeIndex];
-    char lower[TEMPLATE_SIZE];
-    formatNarrow(lower, sizeof lower, "%s", type.description);
-    platformLowerCase(lower);
-
-    char changeTemplate[TEMPLATE_SIZE], removalTemplate[TEMPLATE_SIZE];
-    if (type.changedText)
-        formatNarrow(changeTemplate, sizeof changeTemplate, "Change\n%s\n%%old%%\tOld value\n%%new%%\tNew value", type.changedText);
-    else
-        formatNarrow(changeTemplate, sizeof changeTemplate,
-                     "Change\nchanged his/her %s to %%new%%\n%%old%%\tOld value\n%%new%%\tNew value", lower);
-    if (type.canBeRemoved) {
-        if (type.removedText)
-            formatNarrow(removalTemplate, sizeof removalTemplate, "Removal\n%s\n%%old%%\tOld value", type.removedText);
-        else
-            formatNarrow(removalTemplate, sizeof removalTemplate, "Removal\nremoved his/her %s\n%%old%%\tOld value", lower);
-    }
+    char changeTemplate[REGISTRATION_TEMPLATE_SIZE], removalTemplate[REGISTRATION_TEMPLATE_SIZE];
+    int templateCount = formatRegistrationTemplates(typeIndex, historyFormats, changeTemplate, removalTemplate);
     char description[DESCRIPTION_SIZE];
-    formatNarrow(description, sizeof description, "%s Change", type.description);
+    std::snprintf(description, sizeof description, "%s Change", type.description);
     const char* templates[2] = {changeTemplate, removalTemplate};
 
     void* icon = platformLoadSmallIcon(plugin.moduleInstance, type.iconId);
@@ -61,7 +47,7 @@ void registerHistoryEvent(int typeIndex)
         record.defaultIcon = icon;
         record.flags = type.historyFlags | HISTORY_TYPE_FLAGS;
         record.templates = templates;
-        record.templateCount = type.canBeRemoved ? 2 : 1;
+        record.templateCount = templateCount;
         callService(hostnames::HE_REGISTER, reinterpret_cast<WParam>(&record), 0);
     }
     platformDestroyIcon(icon);

@@ -3,6 +3,7 @@
 
 #include "options/type_options.h"
 #include "outputs/outputs.h"
+#include "outputs/registration_templates.h"
 #include "outputs/template.h"
 #include "outputs/text_buffer.h"
 #include "platform/platform.h"
@@ -20,10 +21,17 @@
 namespace {
 
 constexpr size_t SOUND_NAME_SIZE = 256;
-constexpr size_t TEMPLATE_SIZE = 256;
 constexpr size_t SHORT_TEXT_SIZE = 128;
 const char SOUND_SECTION[] = "Notifications";
 const char* const soundFormats[2] = {"%s change", "%s removal"};
+
+// The speech companion's templates name the contact in front of the text.
+const RegistrationFormats speechFormats = {
+    "Change\n%%contact%% %s\n%%old%%\tOld value\n%%new%%\tNew value",
+    "Change\n%%contact%% changed his/her %s to %%new%%\n%%old%%\tOld value\n%%new%%\tNew value",
+    "Removal\n%%contact%% %s\n%%old%%\tOld value",
+    "Removal\n%%contact%% removed his/her %s\n%%old%%\tOld value",
+};
 
 // The sound's name: untranslated, so the one that plays is the one
 // registered whatever language the options show.
@@ -82,25 +90,8 @@ void registerSpeechType(int typeIndex)
 {
     if (!serviceExists(hostnames::SPEAK_REGISTER)) return;
     const TrackedType& type = trackedTypes[typeIndex];
-    char lower[TEMPLATE_SIZE];
-    std::snprintf(lower, sizeof lower, "%s", type.description);
-    platformLowerCase(lower);
-    char changeTemplate[TEMPLATE_SIZE], removalTemplate[TEMPLATE_SIZE];
-    if (type.changedText)
-        std::snprintf(changeTemplate, sizeof changeTemplate, "Change\n%%contact%% %s\n%%old%%\tOld value\n%%new%%\tNew value",
-                      type.changedText);
-    else
-        std::snprintf(changeTemplate, sizeof changeTemplate,
-                      "Change\n%%contact%% changed his/her %s to %%new%%\n%%old%%\tOld value\n%%new%%\tNew value", lower);
-    removalTemplate[0] = 0;
-    if (type.canBeRemoved) {
-        if (type.removedText)
-            std::snprintf(removalTemplate, sizeof removalTemplate, "Removal\n%%contact%% %s\n%%old%%\tOld value",
-                          type.removedText);
-        else
-            std::snprintf(removalTemplate, sizeof removalTemplate, "Removal\n%%contact%% removed his/her %s\n%%old%%\tOld value",
-                          lower);
-    }
+    char changeTemplate[REGISTRATION_TEMPLATE_SIZE], removalTemplate[REGISTRATION_TEMPLATE_SIZE];
+    int templateCount = formatRegistrationTemplates(typeIndex, speechFormats, changeTemplate, removalTemplate);
     char description[SHORT_TEXT_SIZE], iconName[SHORT_TEXT_SIZE];
     std::snprintf(description, sizeof description, "%s Change", type.description);
     std::snprintf(iconName, sizeof iconName, "historyevent_%s", type.name);
@@ -114,7 +105,7 @@ void registerSpeechType(int typeIndex)
     record.description = description;
     record.iconName = iconName;
     record.templates = templates;
-    record.templateCount = type.canBeRemoved ? 2 : 1;
+    record.templateCount = templateCount;
     callService(hostnames::SPEAK_REGISTER, reinterpret_cast<WParam>(&record), 0);
 }
 

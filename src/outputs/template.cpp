@@ -32,12 +32,6 @@ void freeCompanionText(const char16_t* text)
         callService(hostnames::VARS_FREE_MEMORY, reinterpret_cast<WParam>(text), 0);
 }
 
-// A text pointer returned by a service; the host's "no such service" is none.
-const char16_t* hostText(intptr_t result)
-{
-    return result == HOST_SERVICE_NOT_FOUND ? nullptr : reinterpret_cast<const char16_t*>(result);
-}
-
 struct Meaning {
     bool found;
     const char16_t* value;  // null removes the reference
@@ -49,8 +43,8 @@ Meaning lookUp(const char16_t* at, unsigned count, ContactHandle contact, const 
                int pairCount, char16_t (&dateText)[DATE_TEXT_SIZE])
 {
     if (count == 9 && std::memcmp(at, u"%contact%", 9 * sizeof(char16_t)) == 0) {
-        intptr_t name = callService(hostnames::CLIST_GET_DISPLAY_NAME, reinterpret_cast<WParam>(contact), DISPLAY_NAME_WIDE);
-        return {true, hostText(name)};
+        return {true, callServiceForPointer<const char16_t>(hostnames::CLIST_GET_DISPLAY_NAME,
+                                                            reinterpret_cast<WParam>(contact), DISPLAY_NAME_WIDE)};
     }
     if (count == 6 && std::memcmp(at, u"%date%", 6 * sizeof(char16_t)) == 0) {
         std::memset(dateText, 0, sizeof dateText);
@@ -140,7 +134,7 @@ void expandTemplate(TextBuffer& out, ContactHandle contact, const char16_t* temp
         record.variables = variables;
         record.variableEntryCount = wholeEntries;
         const char16_t* result =
-            hostText(callService(hostnames::VARS_FORMAT_STRING_EX, reinterpret_cast<WParam>(&record), 0));
+            callServiceForPointer<const char16_t>(hostnames::VARS_FORMAT_STRING_EX, reinterpret_cast<WParam>(&record));
         if (result) {
             textBufferAppend(out, result, -1);
             freeCompanionText(result);
@@ -161,7 +155,7 @@ void expandTemplate(TextBuffer& out, ContactHandle contact, const char16_t* temp
         record.format = out.text;
         record.contact = contact;
         const char16_t* result =
-            hostText(callService(hostnames::VARS_FORMAT_STRING, reinterpret_cast<WParam>(&record), 0));
+            callServiceForPointer<const char16_t>(hostnames::VARS_FORMAT_STRING, reinterpret_cast<WParam>(&record));
         if (result) {
             textBufferClear(out);
             textBufferAppend(out, result, -1);

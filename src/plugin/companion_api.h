@@ -115,12 +115,17 @@ constexpr int POPUP_TEXT_UNITS = 2048;  // per line, terminator included
 
 typedef intptr_t(HOSTAPI_WINDOW* PopupWindowProc)(void* window, unsigned message, WParam wParam, LParam lParam);
 
-// "PopUp/AddPopUpW" (wParam: the record).
-struct PopupRequest {
+}  // extern "C"
+
+// The popup companion's record, in two forms with the same fields: wide
+// texts for "PopUp/AddPopUpW", texts in the ANSI code page for
+// "PopUp/AddPopUpEx" (wParam: the record).
+template <typename Char>
+struct PopupRecord {
     ContactHandle contact;
     void* icon;
-    char16_t title[POPUP_TEXT_UNITS];
-    char16_t text[POPUP_TEXT_UNITS];
+    Char title[POPUP_TEXT_UNITS];
+    Char text[POPUP_TEXT_UNITS];
     uint32_t backgroundColour;  // 0x00BBGGRR
     uint32_t textColour;
     PopupWindowProc windowProc;
@@ -128,22 +133,12 @@ struct PopupRequest {
     int delaySeconds;  // 0 the companion's default, -1 until closed
     uint8_t reserved[16];
 };
+using PopupRequest = PopupRecord<char16_t>;
+using PopupRequestAnsi = PopupRecord<char>;
 HOST_RECORD_SIZE(PopupRequest, 8236);
-
-// "PopUp/AddPopUpEx" (wParam: the record): the same in the ANSI code page.
-struct PopupRequestAnsi {
-    ContactHandle contact;
-    void* icon;
-    char title[POPUP_TEXT_UNITS];
-    char text[POPUP_TEXT_UNITS];
-    uint32_t backgroundColour;
-    uint32_t textColour;
-    PopupWindowProc windowProc;
-    void* pluginData;
-    int delaySeconds;
-    uint8_t reserved[16];
-};
 HOST_RECORD_SIZE(PopupRequestAnsi, 4140);
+
+extern "C" {
 
 // Messages between the popup companion and a popup's window procedure.
 enum : unsigned {

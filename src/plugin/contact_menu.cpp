@@ -174,10 +174,10 @@ int HOSTAPI onPreBuildContactMenu(WParam contactArg, LParam)
     for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) {
         bool supported = isTypeEnabledForProtocol(i, protocol);
         if (plugin.UnifiedContextMenus) {
-            showPair(i, supported, supported && isAnyKindEnabled(i, contact, 0, KIND_COUNT));
+            showPair(i, supported, supported && isAnyKindEnabledWithProtocol(i, contact, protocol, 0, KIND_COUNT));
         } else {
-            showPair(2 * i, supported, supported && isAnyKindEnabled(i, contact, 0, LOG_KINDS_END));
-            showPair(2 * i + 1, supported, supported && isAnyKindEnabled(i, contact, LOG_KINDS_END, KIND_COUNT));
+            showPair(2 * i, supported, supported && isAnyKindEnabledWithProtocol(i, contact, protocol, 0, LOG_KINDS_END));
+            showPair(2 * i + 1, supported, supported && isAnyKindEnabledWithProtocol(i, contact, protocol, LOG_KINDS_END, KIND_COUNT));
         }
     }
     return 0;

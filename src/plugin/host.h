@@ -14,6 +14,14 @@ void bindHost(PluginLink* link);
 
 intptr_t callService(const char* service, WParam wParam = 0, LParam lParam = 0);
 bool serviceExists(const char* service);
+// A service's answer that is a pointer or a handle. The host's answer for a
+// service that does not exist is no pointer, so it comes back as null.
+template <typename T>
+T* callServiceForPointer(const char* service, WParam wParam = 0, LParam lParam = 0)
+{
+    intptr_t result = callService(service, wParam, lParam);
+    return result == HOST_SERVICE_NOT_FOUND ? nullptr : reinterpret_cast<T*>(result);
+}
 HookHandle hookEvent(const char* event, EventHookFn hook);
 void unhookEvent(HookHandle hook);
 ServiceHandle createServiceParam(const char* service, ServiceParamFn fn, LParam extra);

@@ -27,12 +27,13 @@ size_t wideLength(const char16_t* text)
 void wideCopy(char16_t* out, size_t capacity, const char16_t* text)
 {
     if (!out || capacity == 0) return;
-    size_t n = wideLength(text);
-    if (n > capacity - 1) {
-        n = capacity - 1;
-        if (n > 0 && text[n - 1] >= 0xD800 && text[n - 1] < 0xDC00) --n;  // keep the pair whole
+    size_t n = 0;
+    if (text) {
+        while (n < capacity - 1 && text[n]) ++n;
+        // A pair that would lose its second half at the cut is left out whole.
+        if (n > 0 && text[n] >= 0xDC00 && text[n] < 0xE000 && text[n - 1] >= 0xD800 && text[n - 1] < 0xDC00) --n;
+        std::memmove(out, text, n * sizeof(char16_t));
     }
-    if (n) std::memcpy(out, text, n * sizeof(char16_t));
     out[n] = 0;
 }
 
@@ -52,26 +53,32 @@ bool wideEqualsIgnoreCase(const char16_t* a, const char16_t* b)
     return foldCase(*a) == foldCase(*b);
 }
 
+bool wideStartsWithIgnoreCase(const char16_t* text, const char16_t* prefix)
+{
+    text = text ? text : u"";
+    for (; prefix && *prefix; ++text, ++prefix)
+        if (!*text || foldCase(*text) != foldCase(*prefix)) return false;
+    return true;
+}
+
 void wideLowerCase(char16_t* text)
 {
     for (; text && *text; ++text) *text = foldCase(*text);
 }
 
-// A host without translation answers a call with its not-found value, which
-// is no text: ask first.
+// A host without translation leaves every text as it is.
 const char16_t* translateWide(const char16_t* text)
 {
-    if (!text || !serviceExists(hostnames::LANG_TRANSLATE_STRING)) return text;
-    auto translated = reinterpret_cast<const char16_t*>(
-        callService(hostnames::LANG_TRANSLATE_STRING, TRANSLATE_WIDE, reinterpret_cast<LParam>(text)));
+    if (!text) return text;
+    auto translated = callServiceForPointer<const char16_t>(hostnames::LANG_TRANSLATE_STRING, TRANSLATE_WIDE,
+                                                            reinterpret_cast<LParam>(text));
     return translated ? translated : text;
 }
 
 const char* translateNarrow(const char* text)
 {
-    if (!text || !serviceExists(hostnames::LANG_TRANSLATE_STRING)) return text;
-    auto translated =
-        reinterpret_cast<const char*>(callService(hostnames::LANG_TRANSLATE_STRING, 0, reinterpret_cast<LParam>(text)));
+    if (!text) return text;
+    auto translated = callServiceForPointer<const char>(hostnames::LANG_TRANSLATE_STRING, 0, reinterpret_cast<LParam>(text));
     return translated ? translated : text;
 }
 

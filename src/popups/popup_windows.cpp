@@ -16,8 +16,7 @@ bool isClick(unsigned message) { return message == POPUP_MESSAGE_LEFT_CLICK || m
 PopupClickData* clickDataOf(void* window)
 {
     if (!serviceExists(hostnames::POPUP_GET_PLUGIN_DATA)) return nullptr;
-    intptr_t data = callService(hostnames::POPUP_GET_PLUGIN_DATA, reinterpret_cast<WParam>(window), 0);
-    return data == HOST_SERVICE_NOT_FOUND ? nullptr : reinterpret_cast<PopupClickData*>(data);
+    return callServiceForPointer<PopupClickData>(hostnames::POPUP_GET_PLUGIN_DATA, reinterpret_cast<WParam>(window));
 }
 
 }  // namespace

@@ -69,23 +69,16 @@ void setLook(Request& request, const PopupLook& look)
     request.delaySeconds = look.delaySeconds;
 }
 
-// A pointer a service handed back; the host's "no such service" is none.
-template <typename Char>
-const Char* hostText(intptr_t result)
-{
-    return result == HOST_SERVICE_NOT_FOUND ? nullptr : reinterpret_cast<const Char*>(result);
-}
-
 const char16_t* displayNameWide(ContactHandle contact)
 {
-    return hostText<char16_t>(
-        callService(hostnames::CLIST_GET_DISPLAY_NAME, reinterpret_cast<WParam>(contact), DISPLAY_NAME_WIDE));
+    return callServiceForPointer<const char16_t>(hostnames::CLIST_GET_DISPLAY_NAME, reinterpret_cast<WParam>(contact),
+                                                 DISPLAY_NAME_WIDE);
 }
 
 const char* displayNameNarrow(ContactHandle contact)
 {
-    return hostText<char>(
-        callService(hostnames::CLIST_GET_DISPLAY_NAME, reinterpret_cast<WParam>(contact), DISPLAY_NAME_NARROW));
+    return callServiceForPointer<const char>(hostnames::CLIST_GET_DISPLAY_NAME, reinterpret_cast<WParam>(contact),
+                                             DISPLAY_NAME_NARROW);
 }
 
 void narrowCopy(char* out, size_t capacity, const char* text)

@@ -110,7 +110,7 @@ void handleWrite(ContactHandle contact, const SettingWrite& write)
         if (std::strcmp(write.module, module) != 0 || std::strcmp(write.setting, type.setting) != 0) continue;
         std::shared_ptr<const TypeOptions> options = typeOptionsOf(i);
         if (options->TrackOnlyWhenNotOffline && contactStatus(contact, protocol) <= STATUS_OFFLINE) continue;
-        if (!isAnyKindEnabled(i, contact, 0, KIND_COUNT)) continue;
+        if (!isAnyKindEnabledWithProtocol(i, contact, protocol, 0, KIND_COUNT)) continue;
         if (plugin.metacontactsAvailable && !type.trackMetacontacts &&
             callService(hostnames::META_GET_NUM_CONTACTS, reinterpret_cast<WParam>(contact), 0) > 0)
             continue;

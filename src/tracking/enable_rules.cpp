@@ -48,7 +48,7 @@ bool kindEnabled(int typeIndex, ContactHandle contact, int kind, bool mayInherit
 ContactHandle metacontactOf(ContactHandle contact)
 {
     if (!plugin.metacontactsAvailable || !contact) return nullptr;
-    return reinterpret_cast<ContactHandle>(callService(hostnames::META_GET_META, reinterpret_cast<WParam>(contact), 0));
+    return callServiceForPointer<void>(hostnames::META_GET_META, reinterpret_cast<WParam>(contact));
 }
 
 bool isTypeSupported(int typeIndex, const char* protocol)
@@ -75,8 +75,14 @@ bool isKindEnabled(int typeIndex, ContactHandle contact, int kind)
 
 bool isAnyKindEnabled(int typeIndex, ContactHandle contact, int firstKind, int endKind)
 {
+    if (!contact) return false;
+    return isAnyKindEnabledWithProtocol(typeIndex, contact, contactProtocol(contact), firstKind, endKind);
+}
+
+bool isAnyKindEnabledWithProtocol(int typeIndex, ContactHandle contact, const char* protocol, int firstKind, int endKind)
+{
     if (!contact || !validType(typeIndex)) return false;
-    if (!isTypeEnabledForProtocol(typeIndex, contactProtocol(contact))) return false;
+    if (!isTypeEnabledForProtocol(typeIndex, protocol)) return false;
     for (int kind = firstKind; kind < endKind; ++kind)
         if (isKindEnabled(typeIndex, contact, kind)) return true;
     if (trackedTypes[typeIndex].trackMetacontacts) return false;

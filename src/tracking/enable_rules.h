@@ -23,6 +23,8 @@ bool isTypeEnabledForProtocol(int typeIndex, const char* protocol);
 bool isKindEnabled(int typeIndex, ContactHandle contact, int kind);
 // Any kind of [firstKind, endKind) enabled, with the metacontact fallback.
 bool isAnyKindEnabled(int typeIndex, ContactHandle contact, int firstKind, int endKind);
+// The same, for a caller that has asked for the contact's protocol already.
+bool isAnyKindEnabledWithProtocol(int typeIndex, ContactHandle contact, const char* protocol, int firstKind, int endKind);
 void setKindEnabled(int typeIndex, ContactHandle contact, int kind, int value);
 
 // The contact's metacontact, or null (also without the metacontacts companion).

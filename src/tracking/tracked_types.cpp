@@ -57,8 +57,8 @@ void clientName(char16_t* out, unsigned capacity, const char16_t* text, uint32_t
 {
     if (text && *text && serviceExists(hostnames::FINGERPRINT_SAME_CLIENTS) && mmi.u2a && mmi.a2u) {
         char* narrow = mmi.u2a(text);
-        auto program = reinterpret_cast<const char*>(callService(
-            hostnames::FINGERPRINT_SAME_CLIENTS, reinterpret_cast<WParam>(narrow), reinterpret_cast<LParam>(narrow)));
+        auto program = callServiceForPointer<const char>(hostnames::FINGERPRINT_SAME_CLIENTS,
+                                                         reinterpret_cast<WParam>(narrow), reinterpret_cast<LParam>(narrow));
         mmi.free(narrow);
         if (program) {
             char16_t* wide = mmi.a2u(program);
@@ -72,8 +72,8 @@ void clientName(char16_t* out, unsigned capacity, const char16_t* text, uint32_t
 
 void statusDescription(char16_t* out, unsigned capacity, const char16_t*, uint32_t number)
 {
-    auto text = reinterpret_cast<const char16_t*>(
-        callService(hostnames::CLIST_GET_STATUS_DESCRIPTION, number, STATUS_DESCRIPTION_WIDE));
+    auto text = callServiceForPointer<const char16_t>(hostnames::CLIST_GET_STATUS_DESCRIPTION, number,
+                                                      STATUS_DESCRIPTION_WIDE);
     wideCopy(out, capacity, text);
 }
 
@@ -154,5 +154,5 @@ char16_t* copySettingText(ContactHandle contact, const char* module, const char*
 
 const char* contactProtocol(ContactHandle contact)
 {
-    return reinterpret_cast<const char*>(callService(hostnames::PROTO_GET_CONTACT_BASE, reinterpret_cast<WParam>(contact), 0));
+    return callServiceForPointer<const char>(hostnames::PROTO_GET_CONTACT_BASE, reinterpret_cast<WParam>(contact));
 }
