@@ -88,7 +88,7 @@ int loadPlugin(PluginLink* link)
     // last run's flags.
     plugin.trackingStarted.store(0, std::memory_order_relaxed);
     plugin.metacontactsAvailable = 0;
-    plugin.pendingQueue = nullptr;
+    plugin.pendingQueue.store(nullptr);
     for (HookHandle& hook : plugin.hookHandles) hook = nullptr;
     ResetTypeOptions();
     bindHost(link);

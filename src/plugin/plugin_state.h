@@ -25,7 +25,8 @@ struct PluginState {
     int PerDefaultLogSubcontacts = 1;
     int PerDefaultNotifySubcontacts = 0;
     int metacontactsAvailable = 0;
-    DelayedCallQueue* pendingQueue = nullptr;
+    // Set by the main thread, read by setting-changed handlers on any thread.
+    std::atomic<DelayedCallQueue*> pendingQueue{nullptr};
     // Stored with release after pendingQueue exists; loaded with acquire by
     // the setting-changed handler, so a handler that sees 1 sees the queue.
     std::atomic<int> trackingStarted{0};

@@ -12,13 +12,12 @@
 namespace {
 std::atomic<bool> queueClosing{false};
 std::atomic<int> queueUsers{0};
-std::atomic<DelayedCallQueue*> activeQueue{nullptr};
 }  // namespace
 
 QueueUse::QueueUse() : queue_(nullptr)
 {
     queueUsers.fetch_add(1);
-    if (!queueClosing.load()) queue_ = activeQueue.load();
+    if (!queueClosing.load()) queue_ = plugin.pendingQueue.load();
 }
 
 QueueUse::~QueueUse() { queueUsers.fetch_sub(1); }
@@ -31,8 +30,7 @@ void createPendingQueue()
         delete queue;
         queue = nullptr;
     }
-    plugin.pendingQueue = queue;
-    activeQueue.store(queue);
+    plugin.pendingQueue.store(queue);
     queueClosing.store(false);
 }
 
@@ -40,8 +38,7 @@ void destroyPendingQueue()
 {
     queueClosing.store(true);
     while (queueUsers.load() > 0) platformSleep(1);
-    DelayedCallQueue* queue = activeQueue.exchange(nullptr);
-    plugin.pendingQueue = nullptr;
+    DelayedCallQueue* queue = plugin.pendingQueue.exchange(nullptr);
     if (queue) {
         // Examinations still waiting will never run: their changes are ours
         // to free, as the queue drops only its own records. The worker takes a
