@@ -11,5 +11,6 @@ asan)    set -- -DKESTRINE_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug ;
 tsan)    set -- -DKESTRINE_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ ;;
 *) echo "usage: scripts/build.sh native|windows|asan|tsan" >&2; exit 2 ;;
 esac
-cmake -S "$top" -B "$top/build/$kind" -G Ninja "$@" >/dev/null
+# Warnings fail the build, so both builds stay free of them.
+cmake -S "$top" -B "$top/build/$kind" -G Ninja -DKESTRINE_WERROR=ON "$@" >/dev/null
 cmake --build "$top/build/$kind" -j "$jobs"

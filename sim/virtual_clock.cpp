@@ -31,7 +31,7 @@ constexpr uint64_t NO_DEADLINE = std::numeric_limits<uint64_t>::max();
 VirtualClock::VirtualClock(uint32_t startTick)
     : startTick_(startTick),
       hooks_{this, &VirtualClock::hookTickCount, &VirtualClock::hookWaitFlag, &VirtualClock::hookSetFlag,
-             &VirtualClock::hookSleep}
+             &VirtualClock::hookSleep, nullptr}
 {
 }
 
