@@ -71,7 +71,10 @@ void addHistoryEvent(ContactHandle contact, uint16_t eventType, int templateNumb
 
 bool isTemplateEnabled(uint16_t eventType, int templateNumber)
 {
-    return callService(hostnames::HE_IS_ENABLED_TEMPLATE, eventType, templateNumber) != 0;
+    // Asked without testing for the service first; the host's answer for a
+    // missing companion is nonzero too, and means no template is enabled.
+    intptr_t answer = callService(hostnames::HE_IS_ENABLED_TEMPLATE, eventType, templateNumber);
+    return answer != 0 && answer != HOST_SERVICE_NOT_FOUND;
 }
 
 void* getHistoryEventIcon(uint16_t eventType)

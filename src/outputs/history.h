@@ -12,7 +12,7 @@ constexpr uint32_t HISTORY_EVENT_FLAGS = 4;
 void registerHistoryEvent(int typeIndex);
 void addHistoryEvent(ContactHandle contact, uint16_t eventType, int templateNumber, const char16_t* const* variables,
                      int variableCount);
-// Asked without testing for the service first.
+// Asked without testing for the service first; false without the companion.
 bool isTemplateEnabled(uint16_t eventType, int templateNumber);
 void* getHistoryEventIcon(uint16_t eventType);
 void releaseHistoryEventIcon(void* icon);

@@ -181,9 +181,12 @@ TEST_F(ChangeDetection, StatusMessageRemovalNeedsAnOutputThatTracksRemovals)
         bool historyRemovalTemplate;
         StoredValue emptied;
         bool reported;
+        bool historyCompanion = true;
     };
     const Case cases[] = {
         {"tracked nowhere", false, false, {}, false, wide(u""), false},
+        // The host's answer for the missing template service is nonzero.
+        {"tracked nowhere, no history companion", false, false, {}, false, wide(u""), false, false},
         {"the log file tracks removals", false, false, {{"SMH_FileTrackRemoves", 1}}, false, wide(u""), true},
         {"the history removal template is on", false, false, {}, true, wide(u""), true},
         {"popups track removals", true, false, {{"SMH_PopupsTrackRemoves", 1}}, false, wide(u""), true},
@@ -197,6 +200,7 @@ TEST_F(ChangeDetection, StatusMessageRemovalNeedsAnOutputThatTracksRemovals)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CompanionSet companions = historyOnly();
+        companions.historyEvents = c.historyCompanion;
         companions.popupsWide = c.popupCompanion;
         companions.speechSay = c.speechCompanion;
         begin(companions, [&] {
@@ -213,6 +217,7 @@ TEST_F(ChangeDetection, StatusMessageRemovalNeedsAnOutputThatTracksRemovals)
         } else {
             EXPECT_TRUE(reports().empty());
             EXPECT_EQ(copyOf("ann", "CList_StatusMsg_Current"), "wide lunch") << "the old copy stays";
+            EXPECT_TRUE(host.transcript.entriesOfKind("sound-played").empty()) << "no removal sound";
         }
     }
 }
