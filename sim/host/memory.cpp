@@ -5,6 +5,7 @@
 #include "text_format.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -15,9 +16,28 @@ namespace {
 std::mutex blocksMutex;
 std::unordered_set<void*> blocks;
 size_t foreignFreeCount = 0;
+// Allocations that may still succeed before every further one fails; -1 for
+// no limit. Counts every block the manager hands out, the host's own too,
+// as a host that has run out of memory fails its own copies as well.
+std::atomic<long long> allocationsLeft{-1};
+std::atomic<size_t> failedAllocationCount{0};
+
+bool allocationAllowed()
+{
+    long long left = allocationsLeft.load();
+    while (left >= 0) {
+        if (left == 0) {
+            ++failedAllocationCount;
+            return false;
+        }
+        if (allocationsLeft.compare_exchange_weak(left, left - 1)) return true;
+    }
+    return true;
+}
 
 void* HOSTAPI mmAlloc(size_t size)
 {
+    if (!allocationAllowed()) return nullptr;
     void* block = std::malloc(size ? size : 1);
     if (!block) return nullptr;
     std::lock_guard<std::mutex> guard(blocksMutex);
@@ -41,6 +61,7 @@ void HOSTAPI mmFree(void* block)
 void* HOSTAPI mmRealloc(void* block, size_t size)
 {
     if (!block) return mmAlloc(size);
+    if (!allocationAllowed()) return nullptr;  // the block stays as it was
     std::lock_guard<std::mutex> guard(blocksMutex);
     if (!blocks.count(block)) {
         ++foreignFreeCount;
@@ -260,6 +281,16 @@ size_t foreignFrees()
     std::lock_guard<std::mutex> guard(blocksMutex);
     return foreignFreeCount;
 }
+
+void failAllocationsAfter(long long count)
+{
+    failedAllocationCount.store(0);
+    allocationsLeft.store(count < 0 ? 0 : count);
+}
+
+void allowAllAllocations() { allocationsLeft.store(-1); }
+
+size_t failedAllocations() { return failedAllocationCount.load(); }
 
 char* duplicate(const std::string& text)
 {

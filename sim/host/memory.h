@@ -15,6 +15,11 @@ void release(void* block);  // null is ignored
 size_t liveBlocks();
 // Frees of blocks this manager never handed out (they are not freed).
 size_t foreignFrees();
+// Fault injection: the next `count` allocations (and reallocations) succeed,
+// every later one fails, until allowAllAllocations(). A host reset allows all.
+void failAllocationsAfter(long long count);
+void allowAllAllocations();
+size_t failedAllocations();  // since the last failAllocationsAfter
 char* duplicate(const std::string& text);
 char16_t* duplicate(const std::u16string& text);
 

@@ -73,6 +73,7 @@ SimHost::SimHost()
 void SimHost::reset(uint32_t startTick)
 {
     joinThreads();
+    simmemory::allowAllAllocations();
     hostclock::start(startTick);
     services.clear();
     database.clear();

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -67,35 +68,50 @@ int findPending(DelayedCallQueue& queue, ContactHandle contact, int type)
     return queue.findLast(contact, pendingOfType, &match);
 }
 
+PendingChange* pendingAt(DelayedCallQueue& queue, int index)
+{
+    return index >= 0 ? static_cast<PendingChange*>(queue.itemAt(index)->param) : nullptr;
+}
+
+// Takes a superseded call out of the queue and deletes its examination.
+void dropPending(DelayedCallQueue& queue, ContactHandle contact, PendingChange* change)
+{
+    if (!change) return;
+    queue.removeExact(contact, change);
+    delete change;
+}
+
 // Queues (or folds) the examination of type `i` for the contact; under the lock.
+// The calls a new one supersedes leave the queue only once the new call is in
+// it: when there is no memory for it, they stay and still examine this write.
 void queueChange(DelayedCallQueue& queue, ContactHandle contact, int i, uint32_t delaySeconds)
 {
     const TrackedType& type = trackedTypes[i];
     queue.lock();
-    int linked = NO_TYPE;
     if (type.primaryType >= 0) {
-        int index = findPending(queue, contact, type.primaryType);
-        if (index >= 0) {
-            static_cast<PendingChange*>(queue.itemAt(index)->param)->linkedType = i;
+        if (PendingChange* primary = pendingAt(queue, findPending(queue, contact, type.primaryType))) {
+            primary->linkedType = i;
             queue.unlock();
             return;
         }
-    } else if (type.secondaryType >= 0) {
-        int index = findPending(queue, contact, type.secondaryType);
-        if (index >= 0) {
-            linked = type.secondaryType;
-            delete static_cast<PendingChange*>(queue.itemAt(index)->param);
-            queue.removeAt(index);
-        }
     }
-    int index = findPending(queue, contact, i);
-    if (index >= 0) {
-        auto* superseded = static_cast<PendingChange*>(queue.itemAt(index)->param);
-        if (superseded->linkedType >= 0) linked = superseded->linkedType;
-        delete superseded;
-        queue.removeAt(index);
+    PendingChange* absorbed =
+        type.primaryType < 0 && type.secondaryType >= 0 ? pendingAt(queue, findPending(queue, contact, type.secondaryType))
+                                                        : nullptr;
+    PendingChange* superseded = pendingAt(queue, findPending(queue, contact, i));
+    int linked = absorbed ? type.secondaryType : NO_TYPE;
+    if (superseded && superseded->linkedType >= 0) linked = superseded->linkedType;
+
+    auto* change = new (std::nothrow) PendingChange{i, linked};
+    if (change && queue.add(delaySeconds * 1000u, contact, change)) {
+        dropPending(queue, contact, absorbed);
+        dropPending(queue, contact, superseded);
+    } else {
+        delete change;
+        // Without a call of its own the absorbed one takes this type over, so
+        // the write is still examined, at that call's time.
+        if (absorbed && !superseded) *absorbed = PendingChange{i, type.secondaryType};
     }
-    queue.add(delaySeconds * 1000u, contact, new PendingChange{i, linked});
     queue.unlock();
 }
 

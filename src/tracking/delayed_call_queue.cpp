@@ -24,8 +24,8 @@
 //
 // A queue that cannot get its list, memory manager, event or thread is inert:
 // isRunning() is false and every operation does nothing. An add that queues
-// nothing (inert queue, or no memory for the record) leaves `param` with the
-// caller, who checks isRunning() and keeps ownership.
+// nothing (inert queue, or no memory for the record) answers false and leaves
+// `param` with the caller.
 #include "tracking/delayed_call_queue.h"
 
 #include "plugin/host.h"
@@ -279,10 +279,10 @@ struct DelayedCallQueueShared {
 
     // ---- Operations ----
 
-    void add(uint32_t delayMs, ContactHandle contact, void* param)
+    bool add(uint32_t delayMs, ContactHandle contact, void* param)
     {
         auto* call = static_cast<QueuedCall*>(mmi.alloc(sizeof(QueuedCall)));
-        if (!call) return;  // nothing queued; param stays with the caller
+        if (!call) return false;  // nothing queued; param stays with the caller
         call->dueTick = platformTickCount() + delayMs;
         call->contact = contact;
         call->param = param;
@@ -292,17 +292,18 @@ struct DelayedCallQueueShared {
         } catch (...) {
             unindex(call);  // also drops an entry left empty
             mmi.free(call);
-            return;
+            return false;
         }
         int at = insertCall(call);
         if (at < 0) {
             unindex(call);
             mmi.free(call);
-            return;
+            return false;
         }
         // Only a new head can fall due before the worker's current wait ends;
         // a call behind it is looked at when the worker wakes for the head.
         if (at == 0) wakeUp->signal();
+        return true;
     }
 
     // Every queued call of the contact, or only those carrying `param`; the
@@ -443,20 +444,22 @@ DelayedCallQueue::~DelayedCallQueue()
 
 bool DelayedCallQueue::isRunning() const { return shared_ != nullptr; }
 
-void DelayedCallQueue::add(uint32_t delayMs, ContactHandle contact, void* param)
+bool DelayedCallQueue::add(uint32_t delayMs, ContactHandle contact, void* param)
 {
-    if (!shared_) return;
+    if (!shared_) return false;
     shared_->lock->enter();
-    shared_->add(delayMs, contact, param);
+    bool queued = shared_->add(delayMs, contact, param);
     shared_->lock->leave();
+    return queued;
 }
 
-void DelayedCallQueue::addUnlessQueued(uint32_t delayMs, ContactHandle contact, void* param)
+bool DelayedCallQueue::addUnlessQueued(uint32_t delayMs, ContactHandle contact, void* param)
 {
-    if (!shared_) return;
+    if (!shared_) return false;
     shared_->lock->enter();
-    if (shared_->byContact.find(contact) == shared_->byContact.end()) shared_->add(delayMs, contact, param);
+    bool queued = shared_->byContact.find(contact) == shared_->byContact.end() && shared_->add(delayMs, contact, param);
     shared_->lock->leave();
+    return queued;
 }
 
 void DelayedCallQueue::remove(ContactHandle contact)
@@ -475,22 +478,24 @@ void DelayedCallQueue::removeExact(ContactHandle contact, void* param)
     shared_->lock->leave();
 }
 
-void DelayedCallQueue::replace(uint32_t delayMs, ContactHandle contact, void* param)
+bool DelayedCallQueue::replace(uint32_t delayMs, ContactHandle contact, void* param)
 {
-    if (!shared_) return;
+    if (!shared_) return false;
     shared_->lock->enter();
     shared_->removeCalls(contact, false, nullptr);
-    shared_->add(delayMs, contact, param);
+    bool queued = shared_->add(delayMs, contact, param);
     shared_->lock->leave();
+    return queued;
 }
 
-void DelayedCallQueue::replaceExact(uint32_t delayMs, ContactHandle contact, void* param)
+bool DelayedCallQueue::replaceExact(uint32_t delayMs, ContactHandle contact, void* param)
 {
-    if (!shared_) return;
+    if (!shared_) return false;
     shared_->lock->enter();
     shared_->removeCalls(contact, true, param);
-    shared_->add(delayMs, contact, param);
+    bool queued = shared_->add(delayMs, contact, param);
     shared_->lock->leave();
+    return queued;
 }
 
 void DelayedCallQueue::lock()

@@ -35,12 +35,14 @@ public:
     bool isRunning() const;
 
     // These take the lock for their whole length; the lock is re-entrant.
-    void add(uint32_t delayMs, ContactHandle contact, void* param);
-    void addUnlessQueued(uint32_t delayMs, ContactHandle contact, void* param);
+    // The adding ones answer whether a call was queued: when not (no memory
+    // for the record, or an inert queue), `param` stays with the caller.
+    bool add(uint32_t delayMs, ContactHandle contact, void* param);
+    bool addUnlessQueued(uint32_t delayMs, ContactHandle contact, void* param);
     void remove(ContactHandle contact);
     void removeExact(ContactHandle contact, void* param);
-    void replace(uint32_t delayMs, ContactHandle contact, void* param);
-    void replaceExact(uint32_t delayMs, ContactHandle contact, void* param);
+    bool replace(uint32_t delayMs, ContactHandle contact, void* param);
+    bool replaceExact(uint32_t delayMs, ContactHandle contact, void* param);
 
     void lock();
     void unlock();

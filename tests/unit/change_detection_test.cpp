@@ -160,6 +160,45 @@ TEST_F(ChangeDetection, WritesWithinTheDelayAreMergedPerContact)
     }
 }
 
+TEST_F(ChangeDetection, AWriteTheQueueHasNoMemoryForIsStillExaminedByTheCallItSupersedes)
+{
+    struct Case {
+        const char* name;
+        std::vector<Write> before;
+        Write starved;  // made while every allocation of the host fails
+        std::vector<std::string> reports;
+    };
+    const Case cases[] = {
+        {"a newer nickname: the pending call examines it at its own time",
+         {{0, "ann", "Nick", wide(u"A")}},
+         {1000, "ann", "Nick", wide(u"B")},
+         {"@3000 ann 9001/0 <empty> -> B"}},
+        {"a status: the pending status message call takes the status over",
+         {{0, "ann", "StatusMsg", wide(u"lunch")}},
+         {2000, "ann", "Status", status(40073)},
+         {"@3000 ann 25368/0 Offline -> Away msg=lunch", "@3000 ann 9002/0 <empty> -> lunch"}},
+        {"a newer status: the pending one keeps the status message that had joined it",
+         {{0, "ann", "Status", status(40073)}, {500, "ann", "StatusMsg", wide(u"lunch")}},
+         {1000, "ann", "Status", status(40074)},
+         {"@3000 ann 25368/0 Offline -> NA msg=lunch", "@3000 ann 9002/0 <empty> -> lunch"}},
+        {"nothing pending: nothing is queued and nothing is left behind", {}, {0, "ann", "Nick", wide(u"A")}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin();
+        const HostBlockCount blocks;
+        play(c.before, 0);
+        wait(c.starved.atMs - now());
+        simmemory::failAllocationsAfter(0);
+        apply(c.starved.contact, c.starved.setting, c.starved.value);
+        simmemory::allowAllAllocations();
+        ASSERT_GT(simmemory::failedAllocations(), 0u) << "the write needed memory the host did not have";
+        wait(60000);
+        EXPECT_EQ(reports(), c.reports);
+        blocks.expectAllReturned();
+    }
+}
+
 TEST_F(ChangeDetection, NicknameCopyFollowsReportsOnly)
 {
     begin();
