@@ -15,7 +15,9 @@ set_tests_properties(dll_exports_and_imports PROPERTIES SKIP_RETURN_CODE 77)
 
 file(GLOB KESTRINE_INTEGRATION_TESTS CONFIGURE_DEPENDS tests/integration/*_test.cpp)
 add_executable(kestrine_integration_tests ${KESTRINE_INTEGRATION_TESTS})
-target_link_libraries(kestrine_integration_tests PRIVATE kestrine_sim_loader GTest::gtest_main)
+# The platform's events hold a worker in place; the plug-in itself is reached
+# only through the DLL's exports.
+target_link_libraries(kestrine_integration_tests PRIVATE kestrine_sim_loader kestrine_platform GTest::gtest_main)
 target_include_directories(kestrine_integration_tests PRIVATE tests)
 add_dependencies(kestrine_integration_tests kestrineW)
 add_test(NAME integration_tests COMMAND kestrine_integration_tests)

@@ -18,21 +18,43 @@ void ServiceRegistry::remove(const std::string& name)
 
 bool ServiceRegistry::exists(const std::string& name) const
 {
+    CallWatcher watcher;
+    bool found;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        found = services_.count(name) != 0;
+        watcher = watcher_;
+    }
+    if (watcher) watcher(name);
+    return found;
+}
+
+ServiceFn ServiceRegistry::find(const std::string& name) const
+{
     std::lock_guard<std::mutex> guard(mutex_);
-    return services_.count(name) != 0;
+    auto found = services_.find(name);
+    return found == services_.end() ? ServiceFn() : found->second;
 }
 
 intptr_t ServiceRegistry::call(const std::string& name, WParam wParam, LParam lParam) const
 {
     ++calls_;
     ServiceFn fn;
+    CallWatcher watcher;
     {
         std::lock_guard<std::mutex> guard(mutex_);
+        watcher = watcher_;
         auto found = services_.find(name);
-        if (found == services_.end()) return SERVICE_NOT_FOUND;
-        fn = found->second;
+        if (found != services_.end()) fn = found->second;
     }
-    return fn(wParam, lParam);
+    if (watcher) watcher(name);
+    return fn ? fn(wParam, lParam) : SERVICE_NOT_FOUND;
+}
+
+void ServiceRegistry::watchCalls(CallWatcher watcher)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    watcher_ = std::move(watcher);
 }
 
 HookHandle ServiceRegistry::hook(const std::string& event, EventHookFn fn)
@@ -104,6 +126,7 @@ void ServiceRegistry::clear()
     std::lock_guard<std::mutex> guard(mutex_);
     services_.clear();
     hooks_.clear();
+    watcher_ = nullptr;
 }
 
 std::vector<EventHookFn> ServiceRegistry::detachHooks(const std::string& event)

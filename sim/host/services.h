@@ -18,6 +18,7 @@
 constexpr intptr_t SERVICE_NOT_FOUND = static_cast<intptr_t>(0x80000000u);
 
 using ServiceFn = std::function<intptr_t(WParam, LParam)>;
+using CallWatcher = std::function<void(const std::string& name)>;
 
 class ServiceRegistry {
 public:
@@ -25,6 +26,8 @@ public:
     ServiceHandle create(const std::string& name, ServiceFn fn);
     void remove(const std::string& name);
     bool exists(const std::string& name) const;
+    // The service's function, null when there is none; lets a test wrap one.
+    ServiceFn find(const std::string& name) const;
     intptr_t call(const std::string& name, WParam wParam, LParam lParam) const;
 
     HookHandle hook(const std::string& event, EventHookFn fn);
@@ -41,6 +44,9 @@ public:
     void attachHooks(const std::string& event, const std::vector<EventHookFn>& hooks);
     // Calls made so far, whether or not the service existed.
     uint64_t callCount() const { return calls_.load(); }
+    // Tests: sees the name of every later call and existence test, on the
+    // calling thread, before the service runs; null stops watching.
+    void watchCalls(CallWatcher watcher);
 
 private:
     struct Hook {
@@ -50,6 +56,7 @@ private:
     };
     mutable std::mutex mutex_;
     std::map<std::string, ServiceFn> services_;
+    CallWatcher watcher_;
     // FNV-1a. A hasher of our own also keeps the standard library from
     // comparing names one by one in small tables, so finding an event's hooks
     // costs the same however many events are hooked.

@@ -24,21 +24,53 @@ struct Report {
     int count;
 };
 
-void raiseNotifications(ContactHandle target, const Report& r)
+void historyOutput(ContactHandle target, const Report& r)
 {
-    if (!mayNotify(target, r.typeIndex, r.hadStoredCopy)) return;
-    if (isKindEnabled(r.typeIndex, target, KIND_POPUP)) RaiseChangePopup(target, r.typeIndex, r.isRemoval, r.variables, r.count);
-    if (isKindEnabled(r.typeIndex, target, KIND_SOUND)) playTypeSound(r.typeIndex, r.isRemoval);
-    if (isKindEnabled(r.typeIndex, target, KIND_SPEAK)) speakChange(target, r.typeIndex, r.isRemoval, r.variables, r.count);
+    addHistoryEvent(target, trackedTypes[r.typeIndex].eventType, r.isRemoval ? 1 : 0, r.variables, r.count);
+}
+
+void fileOutput(ContactHandle target, const Report& r)
+{
+    writeLogLine(target, r.typeIndex, r.isRemoval, r.variables, r.count);
+}
+
+void popupOutput(ContactHandle target, const Report& r)
+{
+    RaiseChangePopup(target, r.typeIndex, r.isRemoval, r.variables, r.count);
+}
+
+void soundOutput(ContactHandle, const Report& r) { playTypeSound(r.typeIndex, r.isRemoval); }
+
+void speechOutput(ContactHandle target, const Report& r)
+{
+    speakChange(target, r.typeIndex, r.isRemoval, r.variables, r.count);
+}
+
+struct Output {
+    NotificationKind kind;
+    void (*produce)(ContactHandle target, const Report& r);
+};
+
+// In the order a report reaches them; the last three are the noisy ones.
+const Output logOutputs[] = {{KIND_HISTORY, historyOutput}, {KIND_FILE, fileOutput}};
+const Output noisyOutputs[] = {{KIND_POPUP, popupOutput}, {KIND_SOUND, soundOutput}, {KIND_SPEAK, speechOutput}};
+
+// Each output that is on for the target, one after the other; none once
+// shutdown has begun, even in the middle of a report.
+template <size_t N>
+void produce(const Output (&outputs)[N], ContactHandle target, const Report& r)
+{
+    for (const Output& output : outputs) {
+        if (shutdownHasBegun()) return;
+        if (isKindEnabled(r.typeIndex, target, output.kind)) output.produce(target, r);
+    }
 }
 
 void produceOutputs(ContactHandle target, const Report& r)
 {
-    const TrackedType& type = trackedTypes[r.typeIndex];
-    if (isKindEnabled(r.typeIndex, target, KIND_HISTORY))
-        addHistoryEvent(target, type.eventType, r.isRemoval ? 1 : 0, r.variables, r.count);
-    if (isKindEnabled(r.typeIndex, target, KIND_FILE)) writeLogLine(target, r.typeIndex, r.isRemoval, r.variables, r.count);
-    if (r.isMain) raiseNotifications(target, r);
+    produce(logOutputs, target, r);
+    if (r.isMain && !shutdownHasBegun() && mayNotify(target, r.typeIndex, r.hadStoredCopy))
+        produce(noisyOutputs, target, r);
 }
 
 // The metacontact that sees this change too: only for types not tracked on
@@ -73,7 +105,8 @@ void dispatchChange(int typeIndex, bool hadStoredCopy, bool isChange, ContactHan
 
     Report report{typeIndex, hadStoredCopy, !isChange, isMain, variables, count};
     produceOutputs(contact, report);
-    if (ContactHandle meta = forwardingTarget(typeIndex, contact)) produceOutputs(meta, report);
+    if (!shutdownHasBegun())
+        if (ContactHandle meta = forwardingTarget(typeIndex, contact)) produceOutputs(meta, report);
 
     for (int i = 5; i < count; i += 2) mmi.free(const_cast<char16_t*>(variables[i]));
     mmi.free(variables);

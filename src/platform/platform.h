@@ -53,6 +53,11 @@ bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size);
 // The system's narrow lower-casing, in place.
 void platformLowerCase(char* text);
 
+// Keeps the library holding this code mapped until the process ends (the
+// system's pin), for a thread of ours that outlives shutdown. Native: nothing
+// to do, the code is part of the program.
+void platformPinLibrary();
+
 // A 16 x 16 icon with default colours from a library's resources, or null.
 void* platformLoadSmallIcon(void* moduleInstance, int resourceId);
 void platformDestroyIcon(void* icon);  // null is ignored

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -179,19 +180,24 @@ bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size)
     // Non-blocking: a path naming a FIFO without a reader must fail, not wait.
     int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) return false;
+    struct stat before;
+    const bool sized = fstat(fd, &before) == 0;
     const char* next = static_cast<const char*>(bytes);
-    bool complete = true;
-    while (size > 0) {
-        ssize_t written = write(fd, next, size);
-        if (written <= 0) {
-            complete = false;
-            break;
-        }
+    size_t left = size;
+    while (left > 0) {
+        ssize_t written = write(fd, next, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) break;
         next += written;
-        size -= static_cast<size_t>(written);
+        left -= static_cast<size_t>(written);
     }
+    // Half a line (a full disk, a size limit) would glue the next line to
+    // it: cut the file back to where this one began. Only regular files
+    // have a size to go back to.
+    if (left > 0 && left < size && sized && S_ISREG(before.st_mode))
+        while (ftruncate(fd, before.st_size) != 0 && errno == EINTR) continue;
     close(fd);
-    return complete;
+    return left == 0;
 }
 
 void platformLowerCase(char* text)
@@ -250,3 +256,5 @@ uint32_t platformSystemColour(int index)
     default: return 0;
     }
 }
+
+void platformPinLibrary() {}

@@ -56,14 +56,26 @@ bool platformCreateFolders(const char16_t* path)
 
 bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size)
 {
-    HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(path), FILE_APPEND_DATA,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Cutting back a half-written line needs write access; with it the file
+    // pointer would decide where bytes go, so the write names the end of the
+    // file instead (offset all ones), which appends as FILE_APPEND_DATA alone does.
+    HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(path), FILE_APPEND_DATA | FILE_WRITE_DATA,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER before;
+    const bool sized = GetFileSizeEx(file, &before) != 0;
+    OVERLAPPED atEnd = {};
+    atEnd.Offset = 0xFFFFFFFF;
+    atEnd.OffsetHigh = 0xFFFFFFFF;
     DWORD written = 0;
-    BOOL ok = WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr);
+    BOOL ok = WriteFile(file, bytes, static_cast<DWORD>(size), &written, &atEnd);
+    const bool whole = ok && written == size;
+    // Half a line (a full disk) would glue the next line to it: cut the file
+    // back to where this one began, whatever the failed write reports.
+    if (!whole && sized && SetFilePointerEx(file, before, nullptr, FILE_BEGIN)) SetEndOfFile(file);
     CloseHandle(file);
-    return ok && written == size;
+    return whole;
 }
 
 void platformLowerCase(char* text) { CharLowerA(text); }
@@ -126,3 +138,10 @@ intptr_t platformDefaultWindowProc(void* window, unsigned message, uintptr_t wPa
 }
 
 uint32_t platformSystemColour(int index) { return GetSysColor(index); }
+
+void platformPinLibrary()
+{
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&platformPinLibrary), &self);
+}

@@ -87,6 +87,7 @@ int loadPlugin(PluginLink* link)
     // a second Load in one process (tests, a reloading host) from seeing the
     // last run's flags.
     plugin.trackingStarted.store(0, std::memory_order_relaxed);
+    plugin.shutdownBegun.store(false, std::memory_order_relaxed);
     plugin.metacontactsAvailable = 0;
     plugin.pendingQueue.store(nullptr);
     for (HookHandle& hook : plugin.hookHandles) hook = nullptr;
@@ -124,6 +125,7 @@ int HOSTAPI onModulesLoaded(WParam, LParam)
 
 int HOSTAPI onPreShutdown(WParam, LParam)
 {
+    plugin.shutdownBegun.store(true, std::memory_order_release);
     destroyPendingQueue();
     DestroyPopupRelay();
     DeInitOptions();

@@ -30,10 +30,16 @@ struct PluginState {
     // Stored with release after pendingQueue exists; loaded with acquire by
     // the setting-changed handler, so a handler that sees 1 sees the queue.
     std::atomic<int> trackingStarted{0};
+    // Set first thing at pre-shutdown. From then on an examination still
+    // running makes no further call into the host (it only gives back what
+    // it holds); the change is seen again at the next start.
+    std::atomic<bool> shutdownBegun{false};
     HookHandle hookHandles[HOOK_COUNT] = {};
 };
 
 extern PluginState plugin;
+
+inline bool shutdownHasBegun() { return plugin.shutdownBegun.load(std::memory_order_acquire); }
 
 // The database module that holds every Kestrine setting.
 constexpr const char KESTRINE_MODULE[] = "Kestrine";

@@ -211,7 +211,7 @@ void examineText(int typeIndex, ContactHandle contact, bool isMain, const char* 
     }
     std::shared_ptr<const TypeOptions> options = typeOptionsOf(typeIndex);
     if (report && !isChange && !removalWanted(typeIndex, *options)) report = false;
-    if (report) {
+    if (report && !shutdownHasBegun()) {
         char16_t oldShown[DISPLAY_TEXT_SIZE], newShown[DISPLAY_TEXT_SIZE];
         const char16_t* newText = liveRead ? liveText : u"";
         if (type.format) {
@@ -222,7 +222,9 @@ void examineText(int typeIndex, ContactHandle contact, bool isMain, const char* 
             newText = newShown;
         }
         dispatchChange(typeIndex, hadStoredCopy, isChange, contact, oldText, newText, isMain);
-        if (isChange) {
+        if (shutdownHasBegun()) {
+            // Not stored: the next start sees the change again.
+        } else if (isChange) {
             SettingValue copy;
             std::memset(&copy, 0, sizeof copy);
             copy.type = SETTING_WIDE;
@@ -254,7 +256,7 @@ void examineNumber(int typeIndex, ContactHandle contact, bool isMain, const char
     }
     std::shared_ptr<const TypeOptions> options = typeOptionsOf(typeIndex);
     if (report && !isChange && !removalWanted(typeIndex, *options)) report = false;
-    if (report) {
+    if (report && !shutdownHasBegun()) {
         char16_t oldShown[DISPLAY_TEXT_SIZE], newShown[DISPLAY_TEXT_SIZE];
         oldShown[0] = newShown[0] = 0;
         if (type.format) {
@@ -263,8 +265,13 @@ void examineNumber(int typeIndex, ContactHandle contact, bool isMain, const char
         }
         dispatchChange(typeIndex, hadStoredCopy, isChange, contact, oldShown, newShown, isMain);
         bool numericLive = live.type == SETTING_BYTE || live.type == SETTING_WORD || live.type == SETTING_DWORD;
-        if (!isChange) deleteSetting(contact, KESTRINE_MODULE, key);
-        else if (numericLive) writeSetting(contact, KESTRINE_MODULE, key, live);
+        if (shutdownHasBegun()) {
+            // Not stored: the next start sees the change again.
+        } else if (!isChange) {
+            deleteSetting(contact, KESTRINE_MODULE, key);
+        } else if (numericLive) {
+            writeSetting(contact, KESTRINE_MODULE, key, live);
+        }
     }
     releaseRead(stored, hadStoredCopy);
     releaseRead(live, liveFound);
@@ -296,7 +303,8 @@ void runPendingChange(ContactHandle contact, void* param)
 
 void examineChange(int typeIndex, ContactHandle contact, bool isMain)
 {
-    if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT) return;
+    // Once shutdown has begun no examination starts, not even a linked one.
+    if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT || shutdownHasBegun()) return;
     const TrackedType& type = trackedTypes[typeIndex];
     const char* module = moduleFor(type, contactProtocol(contact));
     char key[KEY_SIZE];

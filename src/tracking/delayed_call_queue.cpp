@@ -434,6 +434,10 @@ DelayedCallQueue::~DelayedCallQueue()
     platformSleep(0);
     for (int sleeps = 0; sleeps < MAX_TEARDOWN_SLEEPS && shared->stopState.load() != QUEUE_WORKER_ENDED; ++sleeps)
         platformSleep(TEARDOWN_SLEEP_MS);
+    // The host's shutdown waits no longer; a worker still inside a handler
+    // (a slow companion call) will return into this library's code, so the
+    // library must never be unmapped under it.
+    if (shared->stopState.load() != QUEUE_WORKER_ENDED) platformPinLibrary();
     // Dropped unrun; their params stay with whoever added them.
     shared->lock->enter();
     shared->dropAll();

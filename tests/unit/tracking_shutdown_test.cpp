@@ -5,9 +5,11 @@
 // shutdown and blocks left behind.
 #include "platform/platform.h"
 #include "plugin/host_names.h"
+#include "support/held_service_call.h"
 #include "support/plugin_fixture.h"
 
 #include <atomic>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -17,12 +19,17 @@ namespace {
 
 class TrackingShutdown : public PluginFixture {
 protected:
-    // The history companion, an ICQ protocol and `count` online contacts.
-    std::vector<ContactHandle> prepare(int count)
+    static CompanionSet historyOnly()
     {
         CompanionSet set;
         set.historyEvents = true;
-        useCompanions(set);
+        return set;
+    }
+
+    // The companions, an ICQ protocol and `count` online contacts.
+    std::vector<ContactHandle> prepare(int count, const CompanionSet& companions = historyOnly())
+    {
+        useCompanions(companions);
         addFullProtocol();
         std::vector<ContactHandle> contacts;
         for (int i = 0; i < count; ++i) {
@@ -106,42 +113,86 @@ TEST_F(TrackingShutdown, StressWritersKeepWritingThroughShutdown)
     }
 }
 
-TEST_F(TrackingShutdown, TeardownGivesUpOnABlockedHistoryCallWhichThenFinishesSafely)
+TEST_F(TrackingShutdown, AnExaminationCaughtInASlowHistoryCallMakesNoFurtherHostCall)
 {
-    const std::vector<ContactHandle> contacts = prepare(2);
+    // An hour after the computer started, so nothing is held back by the
+    // first 30 s of the tick counter.
+    host.reset(3600000);
+    CompanionSet companions = historyOnly();
+    companions.popupsWide = companions.metacontacts = true;
+    const std::vector<ContactHandle> contacts = prepare(2, companions);
     const ContactHandle ann = contacts[0], bob = contacts[1];
+    // A nickname seen before, so the change would reach every output.
+    host.database.write(ann, "Kestrine", "ICQ_Nick_Current", StoredValue::wideText(u"Old"));
+    host.database.write(nullptr, "Kestrine", "NickHistory_FileTrackChanges", StoredValue::byte(1));
+    host.database.write(nullptr, "Kestrine", "NickHistory_FileName", StoredValue::wideText(u"Log\\shutdown.log"));
+    char logFile[1024];
+    platformFileSystemPath(u"C:\\Profile\\Log\\shutdown.log", logFile, sizeof logFile);
+    std::filesystem::remove(std::filesystem::u8path(logFile));
     const size_t baseline = simmemory::liveBlocks();
     startPlugin();
 
-    AutoResetEvent entered, release;
-    std::atomic<bool> returned{false};
-    host.services.create(hostnames::HE_ADD_TO_HISTORY, [&](WParam, LParam) -> intptr_t {
-        entered.signal();
-        release.wait(WAIT_FOREVER_MS);
-        returned = true;
-        return 0;
-    });
+    HeldCall held;
+    holdWorkerIn(host, hostnames::HE_ADD_TO_HISTORY, held);
     write(ann, "ICQ", "Nick", StoredValue::wideText(u"Ann"));
     wait(1000);
     write(bob, "ICQ", "Nick", StoredValue::wideText(u"Bob"));  // due while ann's examination is held
     wait(2000);
-    ASSERT_TRUE(entered.wait(hostclock::isVirtual() ? 0 : 20000)) << "ann's examination is inside the history call";
+    ASSERT_TRUE(held.entered.wait(hostclock::isVirtual() ? 0 : 20000)) << "ann's examination is inside the history call";
 
     const uint64_t before = hostclock::elapsedMs();
     host.shutdown();
     if (hostclock::isVirtual()) {
         EXPECT_EQ(hostclock::elapsedMs() - before, 490u) << "49 sleeps of 10 ms, then on";
     }
-    EXPECT_FALSE(returned.load()) << "shutdown went on while the examination was held";
+    EXPECT_FALSE(held.returned.load()) << "shutdown went on while the examination was held";
     host.database.write(ann, "ICQ", "Nick", StoredValue::wideText(u"After"));
+    CallRecorder afterShutdown(host);
 
-    release.signal();
+    held.release.signal();
     host.joinThreads();
-    EXPECT_TRUE(returned.load());
+    EXPECT_TRUE(held.returned.load());
+    EXPECT_EQ(afterShutdown.calls(), (std::vector<std::string>{hostnames::DB_FREE_VARIANT, hostnames::DB_FREE_VARIANT}))
+        << "only the two values the examination had read are given back";
+    // Everything after the history call would have been a call into a host
+    // that has shut down.
+    EXPECT_TRUE(host.transcript.entriesOfKind("popup").empty()) << "no popup raised after shutdown";
+    EXPECT_TRUE(host.transcript.entriesOfKind("sound-played").empty()) << "no sound played after shutdown";
+    EXPECT_TRUE(host.transcript.entriesOfKind("db-write").empty()) << "no setting written after shutdown";
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(logFile))) << "no log line after shutdown";
     StoredValue copy;
-    ASSERT_TRUE(stored(ann, "ICQ_Nick_Current", copy)) << "the held examination ran to its end";
-    EXPECT_EQ(copy.wide, u"Ann");
+    ASSERT_TRUE(stored(ann, "ICQ_Nick_Current", copy));
+    EXPECT_EQ(copy.wide, u"Old") << "the copy stays, so the next start sees the change again";
     EXPECT_FALSE(stored(bob, "ICQ_Nick_Current", copy)) << "the call still queued was dropped";
+    EXPECT_EQ(simmemory::liveBlocks(), baseline);
+}
+
+TEST_F(TrackingShutdown, AnExaminationCaughtBeforeItsReportStartsNothingMore)
+{
+    host.reset(3600000);
+    const ContactHandle ann = prepare(1)[0];
+    const size_t baseline = simmemory::liveBlocks();
+    startPlugin();
+
+    // A status with its message joined: two examinations in one call.
+    write(ann, "ICQ", "Status", StoredValue::word(40073));
+    write(ann, "CList", "StatusMsg", StoredValue::wideText(u"lunch"));
+    HeldCall held;
+    holdWorkerIn(host, hostnames::DB_GET_SETTING, held, [](LParam l) {
+        auto* read = reinterpret_cast<const SettingRead*>(l);
+        return std::string(read->module) == "ICQ" && std::string(read->setting) == "Status";
+    });
+    wait(3000);
+    ASSERT_TRUE(held.entered.wait(hostclock::isVirtual() ? 0 : 20000)) << "the status examination reads the live value";
+
+    host.shutdown();
+    CallRecorder afterShutdown(host);
+    held.release.signal();
+    host.joinThreads();
+    EXPECT_TRUE(held.returned.load());
+    EXPECT_EQ(afterShutdown.calls(), std::vector<std::string>{hostnames::DB_FREE_VARIANT})
+        << "the live status is given back; no report, no copy, and the status message is not examined";
+    EXPECT_EQ(historyEvents(), 0u);
     EXPECT_EQ(simmemory::liveBlocks(), baseline);
 }
 
