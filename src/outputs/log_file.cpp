@@ -1,5 +1,6 @@
 // The per-type log file: one line per change or removal, appended. The file
-// is 8-bit text; docs/log_file.md describes how wider characters are kept.
+// is 8-bit text; docs/log_file.md describes how wider characters are kept
+// and how a reader tells such a line from one stored byte for byte.
 #include "outputs/outputs.h"
 
 #include "options/type_options.h"
@@ -41,38 +42,62 @@ size_t putReference(char* out, uint32_t code)
     return count + 4;
 }
 
-// The bytes of one log entry: every character below 256 as its own byte, a
-// character from 256 up as a reference to its code point (a surrogate pair as
-// one, a lone surrogate as its own number), every LF as CR LF, and the closing
-// CR LF. An '&' that would read back as the start of a reference is itself
-// written as one, so every entry reads back as exactly the text it came from.
-// With `out` null only the size is counted.
-size_t encodeLine(const char16_t* text, unsigned length, char* out)
+// Whether the piece holds a character from 256 up (a surrogate, paired or
+// not, is one).
+bool holdsWideCharacter(const char16_t* piece, const char16_t* end)
+{
+    for (const char16_t* p = piece; p < end; ++p)
+        if (*p >= 256) return true;
+    return false;
+}
+
+// One line of the file, without its line break. Characters below 256 only:
+// their bytes, every '&' included. Otherwise the lossless form: a character
+// from 256 up as a reference to its code point (a surrogate pair as one, a
+// lone surrogate as its own number), an '&' that would read back as the
+// start of a reference as "&#x26;", every other character as its byte.
+// Returns the bytes it takes, writes when `out` is given.
+size_t encodePiece(const char16_t* piece, const char16_t* end, char* out)
 {
     size_t used = 0;
-    auto put = [&](char byte) {
-        if (out) out[used] = byte;
-        ++used;
-    };
-    const char16_t* end = text + length;
-    for (const char16_t* p = text; p < end; ++p) {
+    const bool lossless = holdsWideCharacter(piece, end);
+    for (const char16_t* p = piece; p < end; ++p) {
         uint32_t c = *p;
-        if (c >= 0xD800 && c < 0xDC00 && p + 1 < end && p[1] >= 0xDC00 && p[1] < 0xE000) {
+        if (lossless && c >= 0xD800 && c < 0xDC00 && p + 1 < end && p[1] >= 0xDC00 && p[1] < 0xE000) {
             c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
             ++p;
         }
-        if (c == u'\n') {
-            put('\r');
-            put('\n');
-        } else if (c >= 256 || (c == u'&' && looksLikeReference(p + 1, end))) {
+        if (lossless && (c >= 256 || (c == u'&' && looksLikeReference(p + 1, end)))) {
             used += putReference(out ? out + used : nullptr, c);
         } else {
-            put(static_cast<char>(c));
+            if (out) out[used] = static_cast<char>(c);
+            ++used;
         }
     }
-    put('\r');
-    put('\n');
     return used;
+}
+
+// The bytes of one log entry: the text cut at its line feeds into file
+// lines, each written by encodePiece and closed by CR LF. The form is chosen
+// per file line, not per entry, because a reader sees lines and cannot tell
+// where an entry with line feeds in it ends: only a lossless line holds a
+// reference to a number from 256 up. With `out` null only the size is counted.
+size_t encodeLine(const char16_t* text, unsigned length, char* out)
+{
+    size_t used = 0;
+    const char16_t* end = text + length;
+    for (const char16_t* piece = text;;) {
+        const char16_t* pieceEnd = piece;
+        while (pieceEnd < end && *pieceEnd != u'\n') ++pieceEnd;
+        used += encodePiece(piece, pieceEnd, out ? out + used : nullptr);
+        if (out) {
+            out[used] = '\r';
+            out[used + 1] = '\n';
+        }
+        used += 2;
+        if (pieceEnd == end) return used;
+        piece = pieceEnd + 1;
+    }
 }
 
 // Every folder along the path, shortest first; the part before the first

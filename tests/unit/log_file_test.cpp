@@ -7,6 +7,7 @@
 #include "support/plugin_fixture.h"
 #include "tracking/tracked_types.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -26,37 +27,87 @@ namespace fs = std::filesystem;
 
 StoredValue wide(const std::u16string& text) { return StoredValue::wideText(text); }
 
-// How a reader restores an entry: "&#x" hex digits ";" is one character of
-// that number, CR LF is a line feed, every other byte is the character of
-// its value.
+// "&#x" hex digits ";" at `at`: its length in bytes (0: none there) and its
+// number, held at 0x110000 once it is beyond every character.
+struct Reference {
+    size_t length;
+    uint32_t code;
+};
+
+Reference referenceAt(const std::string& line, size_t at)
+{
+    if (line.compare(at, 3, "&#x") != 0) return {0, 0};
+    size_t end = at + 3;
+    uint32_t code = 0;
+    while (end < line.size() && std::isxdigit(static_cast<unsigned char>(line[end]))) {
+        uint32_t digit = static_cast<uint32_t>(std::stoul(line.substr(end, 1), nullptr, 16));
+        code = code >= 0x110000 ? 0x110000 : code * 16 + digit;
+        ++end;
+    }
+    if (end == at + 3 || end >= line.size() || line[end] != ';') return {0, 0};
+    return {end + 1 - at, code};
+}
+
+bool holdsWideReference(const std::string& line)
+{
+    for (size_t i = 0; i < line.size(); ++i) {
+        Reference reference = referenceAt(line, i);
+        if (reference.length && reference.code >= 256) return true;
+    }
+    return false;
+}
+
+// A reader's rule, as docs/log_file.md gives it: a line that holds a
+// reference to a number from 256 up is in the lossless form and is decoded;
+// any other line is its bytes.
+std::u16string readLine(const std::string& line)
+{
+    const bool lossless = holdsWideReference(line);
+    std::u16string out;
+    for (size_t i = 0; i < line.size(); ++i) {
+        Reference reference = lossless ? referenceAt(line, i) : Reference{0, 0};
+        if (!reference.length) {
+            out += static_cast<char16_t>(static_cast<unsigned char>(line[i]));
+        } else if (reference.code >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((reference.code - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((reference.code - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(reference.code);
+        }
+        if (reference.length) i += reference.length - 1;
+    }
+    return out;
+}
+
+// The file cut into lines at each CR LF, each read on its own; a CR LF is a
+// line feed of the text.
 std::u16string restore(const std::string& bytes)
 {
     std::u16string out;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-            out += u'\n';
-            ++i;
-            continue;
+    size_t start = 0;
+    for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+        out += readLine(bytes.substr(start, end - start)) + u'\n';
+    return out + readLine(bytes.substr(start));
+}
+
+// The documented exception: a line of characters below 256 that itself
+// holds text reading as a reference to a number from 256 up.
+bool readsAsSomethingElse(const std::u16string& text)
+{
+    size_t start = 0;
+    for (;;) {
+        size_t end = std::min(text.find(u'\n', start), text.size());
+        std::u16string piece = text.substr(start, end - start);
+        bool narrow = true;
+        std::string bytes;
+        for (char16_t c : piece) {
+            narrow = narrow && c < 256;
+            bytes += static_cast<char>(c);
         }
-        if (bytes.compare(i, 3, "&#x") == 0) {
-            size_t end = i + 3;
-            while (end < bytes.size() && std::isxdigit(static_cast<unsigned char>(bytes[end]))) ++end;
-            if (end > i + 3 && end < bytes.size() && bytes[end] == ';') {
-                uint32_t code = static_cast<uint32_t>(std::stoul(bytes.substr(i + 3, end - i - 3), nullptr, 16));
-                if (code >= 0x10000) {
-                    out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-                    out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-                } else {
-                    out += static_cast<char16_t>(code);
-                }
-                i = end;
-                continue;
-            }
-        }
-        out += static_cast<char16_t>(c);
+        if (narrow && holdsWideReference(bytes)) return true;
+        if (end == text.size()) return false;
+        start = end + 1;
     }
-    return out;
 }
 
 class LogFile : public PluginFixture {
@@ -147,7 +198,9 @@ protected:
     ContactHandle ann = nullptr;
 };
 
-TEST_F(LogFile, EachEntryIsOneLineThatReadsBackAsItsText)
+// Each line of the file in its form: byte for byte below 256, lossless where
+// a character from 256 up is; read back with the documented rule.
+TEST_F(LogFile, EachLineIsStoredInItsFormAndReadsBackAsItsText)
 {
     std::u16string latin1;
     std::string latin1Bytes;
@@ -160,20 +213,34 @@ TEST_F(LogFile, EachEntryIsOneLineThatReadsBackAsItsText)
         const char* name;
         std::u16string text;
         std::string bytes;
+        const char16_t* readsAs;  // null: the text itself
     };
     const Row rows[] = {
-        {"every character below 256 is its own byte", latin1, latin1Bytes + "\r\n"},
-        {"Cyrillic and an emoji", u"Жанна 😀", "&#x416;&#x430;&#x43D;&#x43D;&#x430; &#x1F600;\r\n"},
-        {"255 is a byte, 256 a reference", u"\u00FF\u0100", "\xFF&#x100;\r\n"},
+        {"every character below 256 is its own byte", latin1, latin1Bytes + "\r\n", nullptr},
+        {"Cyrillic and an emoji", u"Жанна 😀", "&#x416;&#x430;&#x43D;&#x43D;&#x430; &#x1F600;\r\n", nullptr},
+        {"255 is a byte, 256 a reference", u"\u00FF\u0100", "\xFF&#x100;\r\n", nullptr},
         {"lone surrogates are their own numbers",
          std::u16string{u'a', char16_t(0xD800), u'b', char16_t(0xDC00), u'c', char16_t(0xD83D)},
-         "a&#xD800;b&#xDC00;c&#xD83D;\r\n"},
+         "a&#xD800;b&#xDC00;c&#xD83D;\r\n", nullptr},
         {"an ampersand that reads as nothing else stays", u"Tom & Jerry &#x; &#65; &#xG1; &#x41",
-         "Tom & Jerry &#x; &#65; &#xG1; &#x41\r\n"},
-        {"an ampersand that would read as a reference is one itself", u"&#x41; &#x1f600;",
-         "&#x26;#x41; &#x26;#x1f600;\r\n"},
-        {"a line feed in a value", u"one\ntwo", "one\r\ntwo\r\n"},
-        {"an empty text is an empty line", u"", "\r\n"},
+         "Tom & Jerry &#x; &#65; &#xG1; &#x41\r\n", nullptr},
+        {"... also in a lossless line", u"Ж & &#x; &#65; &#xG1; &#x41",
+         "&#x416; & &#x; &#65; &#xG1; &#x41\r\n", nullptr},
+        {"an ampersand that would read as a reference is one itself in a lossless line",
+         u"&#x41; &#x1f600; Ж", "&#x26;#x41; &#x26;#x1f600; &#x416;\r\n", nullptr},
+        {"an ampersand cut short by a wide character stays", u"&#x41Ж &Ж", "&#x41&#x416; &&#x416;\r\n", nullptr},
+        {"a line below 256 keeps its ampersands as they are", u"see &#x41; &#xff; &#x0041; &amp;",
+         "see &#x41; &#xff; &#x0041; &amp;\r\n", nullptr},
+        {"the one ambiguous case: a line below 256 spelling a wide reference", u"say &#x416; & &#x0100;",
+         "say &#x416; & &#x0100;\r\n", u"say Ж & \u0100\n"},
+        {"a line feed in a value", u"one\ntwo", "one\r\ntwo\r\n", nullptr},
+        {"the form is chosen per line: wide first", u"Жанна\n&#x41; & co",
+         "&#x416;&#x430;&#x43D;&#x43D;&#x430;\r\n&#x41; & co\r\n", nullptr},
+        {"the form is chosen per line: wide second", u"&#x41;\nЖ &#x41;", "&#x41;\r\n&#x416; &#x26;#x41;\r\n",
+         nullptr},
+        {"a carriage return before a line feed stays on its line", u"Ж &#x41;\r\n&#x41;",
+         "&#x416; &#x26;#x41;\r\r\n&#x41;\r\n", nullptr},
+        {"an empty text is an empty line", u"", "\r\n", nullptr},
     };
     track(TYPE_NICKNAME, at(u"kestrine.log"));
     start();
@@ -183,8 +250,52 @@ TEST_F(LogFile, EachEntryIsOneLineThatReadsBackAsItsText)
         log(TYPE_NICKNAME, row.text);
         std::string bytes = contents(at(u"kestrine.log"));
         EXPECT_EQ(bytes, row.bytes);
-        EXPECT_EQ(restore(bytes), row.text + u"\n");
+        EXPECT_EQ(restore(bytes), row.readsAs ? std::u16string(row.readsAs) : row.text + u"\n");
     }
+}
+
+// Every short text made of pieces that meet at the edges of the rules (an
+// '&' and the parts of a reference, wide and narrow characters, line breaks,
+// halves of a surrogate pair) reads back as itself, unless it is the one
+// documented exception; and a text below 256 is always its own bytes.
+TEST_F(LogFile, EveryShortTextRoundTripsButTheDocumentedException)
+{
+    const std::u16string pieces[] = {
+        u"&", u"#x", u"#x41", u"#x416", u";", u"Ж", u"\u00FF", u"\n", u"\r",
+        std::u16string(1, char16_t(0xD83D)), std::u16string(1, char16_t(0xDE00)),
+    };
+    std::vector<std::u16string> texts = {u""};
+    for (size_t from = 0, length = 0; length < 3; ++length) {
+        size_t to = texts.size();
+        for (size_t i = from; i < to; ++i)
+            for (const std::u16string& piece : pieces) texts.push_back(texts[i] + piece);
+        from = to;
+    }
+    track(TYPE_NICKNAME, at(u"kestrine.log"));
+    start();
+    int exceptions = 0;
+    for (const std::u16string& text : texts) {
+        fs::remove(onDisk(at(u"kestrine.log")));
+        log(TYPE_NICKNAME, text);
+        std::string bytes = contents(at(u"kestrine.log"));
+        std::string own;
+        bool narrow = true;
+        for (char16_t c : text) {
+            narrow = narrow && c < 256;
+            if (c == u'\n') own += '\r';
+            own += static_cast<char>(c);
+        }
+        if (narrow) {
+            ASSERT_EQ(bytes, own + "\r\n") << "a text below 256 is its bytes";
+        }
+        if (readsAsSomethingElse(text)) {
+            ++exceptions;
+            continue;
+        }
+        ASSERT_EQ(restore(bytes), text + u"\n") << "text of " << text.size() << " units, bytes " << bytes;
+    }
+    // The pieces do spell the exception ("&#x416;"), so it was met and set aside.
+    EXPECT_GT(exceptions, 0);
 }
 
 TEST_F(LogFile, LineBreaksOfATemplate)
