@@ -103,12 +103,14 @@ TEST_F(TrackingShutdown, StressWritersKeepWritingThroughShutdown)
         waitUntilAtLeast(writesAfterShutdown, WRITERS * 200L);
         stop = true;
         for (std::thread& t : writers) t.join();
-        if (hostclock::isVirtual()) wait(10000);  // anything queued after all would be due now
 
         if (hostclock::isVirtual()) {
             EXPECT_GT(eventsAtShutdown, 0u) << "the writes were examined before shutdown";
         }
-        EXPECT_EQ(historyEvents(), eventsAtShutdown) << "no write after shutdown reached a queue";
+        // A handler that reached the queue while teardown took it down shows
+        // as a use after free (ASan), a race (TSan) or a record queued after
+        // teardown dropped the rest (the block count); the gate itself is
+        // pinned down step by step in pending_queue_test.cpp.
         EXPECT_EQ(simmemory::liveBlocks(), baseline);
     }
 }
