@@ -14,7 +14,7 @@
 
 namespace {
 
-enum Who { NOBODY, PLAIN, META, SUB, ORPHAN, BARE };
+enum Who { NOBODY, PLAIN, META, SUB, ORPHAN, BARE, GRAND };
 
 // One stored setting of module "Kestrine"; NOBODY is the null contact.
 struct Stored {
@@ -26,6 +26,9 @@ struct Stored {
 struct World {
     bool metacontacts = true;
     std::vector<Stored> stored;
+    // What the companion names as the metacontact's own metacontact, which
+    // no real one has: NOBODY for none.
+    Who metaOfMeta = NOBODY;
 };
 
 Stored flag(Who who, const char* key, int value) { return {who, key, StoredValue::byte(static_cast<uint8_t>(value))}; }
@@ -47,7 +50,7 @@ std::vector<Stored> operator+(std::vector<Stored> a, const std::vector<Stored>& 
 
 class EnableRules : public PluginFixture {
 protected:
-    ContactHandle plain = nullptr, meta = nullptr, sub = nullptr, orphan = nullptr, bare = nullptr;
+    ContactHandle plain = nullptr, meta = nullptr, sub = nullptr, orphan = nullptr, bare = nullptr, grand = nullptr;
 
     // A full ICQ protocol with a plain contact and a subcontact of a
     // metacontact, a contact without protocol, and one of a protocol that
@@ -68,7 +71,9 @@ protected:
         sub = addContact("sub", "ICQ");
         orphan = addContact("orphan", "");
         bare = addContact("bare", "BARE");
+        grand = addContact("grand", "MetaContacts");
         host.addMetacontact(meta, {sub}, sub);
+        if (world.metaOfMeta != NOBODY) host.addMetacontact(contact(world.metaOfMeta), {meta}, meta);
         for (const Stored& s : world.stored) host.database.write(contact(s.who), "Kestrine", s.key, s.value);
         startPlugin();
     }
@@ -81,6 +86,7 @@ protected:
         case SUB: return sub;
         case ORPHAN: return orphan;
         case BARE: return bare;
+        case GRAND: return grand;
         default: return nullptr;
         }
     }
@@ -166,6 +172,30 @@ TEST_F(EnableRules, PerContactFlagsAndInheritance)
         SCOPED_TRACE(c.name);
         start(c.world);
         EXPECT_EQ(kinds(c.type, contact(c.who)), c.expected);
+    }
+}
+
+TEST_F(EnableRules, InheritanceGoesOneLevelDeepWhateverTheCompanionSays)
+{
+    struct Case {
+        const char* name;
+        World world;
+        const char* expected;  // the subcontact's "HFPSK", a dash per disabled output
+    };
+    // Looked up for inheritance, the metacontact is asked for its own flags
+    // only: one it is said to belong to is not consulted, and without a flag
+    // of its own it counts as a subcontact that inherits nothing.
+    const Case cases[] = {
+        {"a metacontact said to have one of its own: the chain stops at it",
+         {true, {flag(GRAND, "NickHistory_History_Enabled", 1)}, GRAND}, "-----"},
+        {"a companion that goes in circles: an answer all the same", {true, {}, SUB}, "-----"},
+        {"the metacontact's own flag still counts", {true, {flag(META, "NickHistory_File_Enabled", 1)}, GRAND},
+         "-F---"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.world);
+        EXPECT_EQ(kinds(TYPE_NICKNAME, sub), c.expected);
     }
 }
 
