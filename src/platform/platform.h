@@ -47,8 +47,10 @@ int64_t platformUnixTime();
 // Creates a folder and every missing parent. `path` is in the host's form
 // (drive letter, backslashes). True when the folder exists afterwards.
 bool platformCreateFolders(const char16_t* path);
-// Appends `size` bytes to the file at `path`, creating it; the file is
-// opened and closed within the call. False when nothing could be written.
+// Appends `size` bytes at the end of the file at `path`, creating it; the
+// file is opened and closed within the call and stays shared for reading and
+// writing. The bytes land whole or not at all: after a short or failed write
+// the file is cut back to its size before the call. False unless all landed.
 bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size);
 // The system's narrow lower-casing, in place.
 void platformLowerCase(char* text);

@@ -18,6 +18,8 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #endif
 
@@ -358,6 +360,84 @@ TEST_F(LogFile, HostPathsLandBelowTheDriveRoot)
         std::stringstream bytes;
         bytes << in.rdbuf();
         EXPECT_EQ(bytes.str(), "Ann\r\n");
+    }
+}
+#endif
+
+#ifndef _WIN32
+// A file-size limit stands in for a full disk: a write that would pass it
+// stops there, and with SIGXFSZ ignored it reports the failure instead of
+// ending the process. Both are restored when the limit goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(uintmax_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() { lift(); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool active() const { return active_; }
+    void lift()
+    {
+        if (!active_) return;
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, signal_);
+        active_ = false;
+    }
+
+private:
+    rlimit saved_{};
+    void (*signal_)(int) = SIG_DFL;
+    bool active_ = false;
+};
+
+// A line is written whole or not at all, and the next one starts on a line
+// of its own; the append says false unless the whole line landed.
+TEST_F(LogFile, AWriteThatStopsPartWayLeavesNoHalfLine)
+{
+    const std::string first = "first\r\n";
+    const std::string second = "second line\r\n";
+    struct Row {
+        const char* name;
+        size_t room;  // bytes of the second line that fit under the limit
+        bool whole;
+    };
+    const Row rows[] = {
+        {"the limit falls inside the line", 5, false},
+        {"one byte short", second.size() - 1, false},
+        {"not one byte fits", 0, false},
+        {"the line fits exactly", second.size(), true},
+    };
+    const std::u16string file = at(u"kestrine.log");
+    fs::create_directories(onDisk(file).parent_path());
+    track(TYPE_NICKNAME, file);
+    start();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string kept = row.whole ? first + second : first;
+
+        std::ofstream(onDisk(file), std::ios::binary | std::ios::trunc) << first;
+        FileSizeLimit limit(first.size() + row.room);
+        ASSERT_TRUE(limit.active());
+        bool appended = platformAppendToFile(file.c_str(), second.data(), second.size());
+        limit.lift();
+        EXPECT_EQ(appended, row.whole);
+        EXPECT_EQ(contents(file), kept);
+
+        // The same through the log output, then a line once there is room again.
+        std::ofstream(onDisk(file), std::ios::binary | std::ios::trunc) << first;
+        FileSizeLimit again(first.size() + row.room);
+        ASSERT_TRUE(again.active());
+        log(TYPE_NICKNAME, u"second line");
+        again.lift();
+        log(TYPE_NICKNAME, u"third");
+        EXPECT_EQ(contents(file), kept + "third\r\n");
     }
 }
 #endif
