@@ -10,14 +10,11 @@
 #include "plugin/lifecycle_steps.h"
 #include "tracking/tracked_types.h"
 
-#include <cstdio>
 #include <cstring>
 
 PluginState plugin;
 
 namespace {
-
-constexpr int RESIDENT_KEY_SIZE = 256;
 
 struct HookedEvent {
     const char* event;
@@ -49,11 +46,10 @@ void markProtocolResidentKeys()
     for (int i = 0; protocols && i < count; ++i) {
         const char* name = protocols[i] ? protocols[i]->name : nullptr;
         if (!name || !*name) continue;
-        char key[RESIDENT_KEY_SIZE];
-        std::snprintf(key, sizeof key, "Kestrine/%s_OnOfflineTickCount", name);
-        markSettingResident(key);
-        std::snprintf(key, sizeof key, "Kestrine/%s_LastStatus", name);
-        markSettingResident(key);
+        // A key that would not fit is never written either: nothing to mark.
+        SettingKey key, resident;
+        if (connectTickKey(key, name) && residentName(resident, key)) markSettingResident(resident);
+        if (lastStatusKey(key, name) && residentName(resident, key)) markSettingResident(resident);
         markProtocolResidentCopies(name);
     }
 }

@@ -2,6 +2,7 @@
 // and shutdown, read from any thread. Lives from Load to the library's unload.
 #pragma once
 
+#include "host/settings_keys.h"
 #include "plugin/host_api.h"
 
 #include <atomic>
@@ -40,6 +41,3 @@ struct PluginState {
 extern PluginState plugin;
 
 inline bool shutdownHasBegun() { return plugin.shutdownBegun.load(std::memory_order_acquire); }
-
-// The database module that holds every Kestrine setting.
-constexpr const char KESTRINE_MODULE[] = "Kestrine";

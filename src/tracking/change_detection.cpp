@@ -5,6 +5,7 @@
 #include "options/type_options.h"
 #include "outputs/dispatch.h"
 #include "outputs/history.h"
+#include "host/settings_keys.h"
 #include "plugin/host.h"
 #include "plugin/host_names.h"
 #include "plugin/plugin_state.h"
@@ -14,13 +15,11 @@
 #include "tracking/pending_queue.h"
 #include "tracking/tracked_types.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 
 namespace {
 
-constexpr size_t KEY_SIZE = 256;
 constexpr unsigned DISPLAY_TEXT_SIZE = 256;
 
 // The first letters of the watched setting names, one bit per byte value.
@@ -134,13 +133,6 @@ void handleWrite(ContactHandle contact, const SettingWrite& write)
         if (!use.queue()) return;
         queueChange(*use.queue(), contact, i, options->Delay);
     }
-}
-
-// The stored copy's key, "module_setting_Current".
-bool storedCopyKey(char (&key)[KEY_SIZE], const char* module, const char* setting)
-{
-    int written = std::snprintf(key, sizeof key, "%s_%s_Current", module, setting);
-    return written > 0 && static_cast<size_t>(written) < sizeof key;
 }
 
 bool removalWanted(int typeIndex, const TypeOptions& options)
@@ -307,8 +299,9 @@ void examineChange(int typeIndex, ContactHandle contact, bool isMain)
     if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT || shutdownHasBegun()) return;
     const TrackedType& type = trackedTypes[typeIndex];
     const char* module = moduleFor(type, contactProtocol(contact));
-    char key[KEY_SIZE];
-    if (!module || !*module || !type.setting || !storedCopyKey(key, module, type.setting)) return;
+    // A copy whose key would not fit cannot be kept, so there is nothing to compare with.
+    SettingKey key;
+    if (!module || !*module || !storedCopyKey(key, module, type.setting)) return;
     if (type.isString) examineText(typeIndex, contact, isMain, module, key);
     else examineNumber(typeIndex, contact, isMain, module, key);
 }

@@ -1,19 +1,17 @@
 // The enable rules over the per-protocol and per-contact byte flags.
 #include "tracking/enable_rules.h"
 
+#include "host/settings_keys.h"
 #include "plugin/host.h"
 #include "plugin/host_names.h"
 #include "plugin/plugin_state.h"
 #include "tracking/tracked_types.h"
 
-#include <cstdio>
 #include <cstring>
 
 const char* const notificationKindNames[KIND_COUNT] = {"History", "File", "Popup", "Sound", "Speak"};
 
 namespace {
-
-constexpr size_t KEY_SIZE = 256;
 
 bool validType(int typeIndex) { return typeIndex >= 0 && typeIndex < TRACKED_TYPE_COUNT; }
 bool validKind(int kind) { return kind >= 0 && kind < KIND_COUNT; }
@@ -35,8 +33,8 @@ int inheritedDefault(int typeIndex, ContactHandle contact, int kind, bool mayInh
 
 bool kindEnabled(int typeIndex, ContactHandle contact, int kind, bool mayInherit)
 {
-    char key[KEY_SIZE];
-    std::snprintf(key, sizeof key, "%s_%s_Enabled", trackedTypes[typeIndex].name, notificationKindNames[kind]);
+    SettingKey key;
+    kindFlagKey(key, trackedTypes[typeIndex].name, notificationKindNames[kind]);  // short names: always fits
     // The stored flag wins; only when it is missing is the default worked out.
     int stored = readByteSetting(contact, KESTRINE_MODULE, key, -1);
     if (stored >= 0) return stored != 0;
@@ -61,8 +59,8 @@ bool isTypeSupported(int typeIndex, const char* protocol)
 bool isTypeEnabledForProtocol(int typeIndex, const char* protocol)
 {
     if (!protocol || !isTypeSupported(typeIndex, protocol)) return false;
-    char key[KEY_SIZE];
-    if (std::snprintf(key, sizeof key, "%s_%sEnabled", trackedTypes[typeIndex].name, protocol) >= static_cast<int>(sizeof key))
+    SettingKey key;
+    if (!protocolFlagKey(key, trackedTypes[typeIndex].name, protocol))
         return true;  // no key this long can be stored, so it holds its default
     return readByteSetting(nullptr, KESTRINE_MODULE, key, 1) != 0;
 }
@@ -96,7 +94,7 @@ bool isAnyKindEnabledWithProtocol(int typeIndex, ContactHandle contact, const ch
 void setKindEnabled(int typeIndex, ContactHandle contact, int kind, int value)
 {
     if (!validType(typeIndex) || !validKind(kind)) return;
-    char key[KEY_SIZE];
-    std::snprintf(key, sizeof key, "%s_%s_Enabled", trackedTypes[typeIndex].name, notificationKindNames[kind]);
-    writeNumberSetting(contact, KESTRINE_MODULE, key, SETTING_BYTE, value ? 1 : 0);
+    SettingKey key;
+    if (kindFlagKey(key, trackedTypes[typeIndex].name, notificationKindNames[kind]))
+        writeNumberSetting(contact, KESTRINE_MODULE, key, SETTING_BYTE, value ? 1 : 0);
 }

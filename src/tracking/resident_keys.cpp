@@ -1,21 +1,20 @@
 // Resident stored copies: the last value seen of a type whose copy must not
 // outlive one run of the host (Status, whose first value after a start is
 // compared with offline).
+#include "host/settings_keys.h"
 #include "plugin/host.h"
 #include "plugin/lifecycle_steps.h"
 #include "tracking/tracked_types.h"
 
-#include <cstdio>
 
 namespace {
-constexpr size_t KEY_SIZE = 256;
 
 void markCopy(const char* module, const char* setting)
 {
-    char key[KEY_SIZE];
-    int written = std::snprintf(key, sizeof key, "Kestrine/%s_%s_Current", module, setting);
-    if (written > 0 && static_cast<size_t>(written) < sizeof key) markSettingResident(key);
+    SettingKey key, name;
+    if (storedCopyKey(key, module, setting) && residentName(name, key)) markSettingResident(name);
 }
+
 }  // namespace
 
 void markFixedModuleResidentCopy(int typeIndex)

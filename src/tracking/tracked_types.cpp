@@ -1,6 +1,7 @@
 // The seven tracked types and the hooks some of them carry.
 #include "tracking/tracked_types.h"
 
+#include "host/settings_keys.h"
 #include "plugin/host.h"
 #include "plugin/host_names.h"
 #include "plugin/plugin_state.h"
@@ -80,12 +81,13 @@ void statusDescription(char16_t* out, unsigned capacity, const char16_t*, uint32
 void clientVariables(ContactHandle contact, const char16_t** variables, int first)
 {
     const char* protocol = contactProtocol(contact);
-    char key[256];
-    std::snprintf(key, sizeof key, "%s_%s_Current", protocol ? protocol : "", "MirVer");
+    // Without a key that fits there is no copy to read: the old value is empty.
+    SettingKey key;
+    bool haveKey = storedCopyKey(key, protocol, "MirVer");
     variables[first] = u"MirVer_new";
     variables[first + 1] = copySettingText(contact, protocol, "MirVer");
     variables[first + 2] = u"MirVer_old";
-    variables[first + 3] = copySettingText(contact, KESTRINE_MODULE, key);
+    variables[first + 3] = copySettingText(contact, KESTRINE_MODULE, haveKey ? key : nullptr);
 }
 
 void statusVariables(ContactHandle contact, const char16_t** variables, int first)

@@ -362,6 +362,34 @@ TEST_F(ChangeDetection, DelayZeroRunsAtTheWorkersNextTurn)
                                                    "@3000 ann 25368/0 Offline -> Away msg=<empty>"}));
 }
 
+// The stored copy's key "%s_Nick_Current" takes 256 bytes: a protocol name of
+// 242 characters has its copy; one of 243 has none, and with no copy to
+// compare with, its nickname is not examined at all.
+TEST_F(ChangeDetection, AProtocolNameTooLongForTheCopysKeyIsNotExamined)
+{
+    struct Case {
+        const char* name;
+        size_t length;
+        std::vector<std::string> reports;
+    };
+    const Case cases[] = {
+        {"the longest name that fits", 242, {"@3000 dan 9001/0 <empty> -> Dan"}},
+        {"one character more", 243, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string protocol(c.length, 'P');
+        begin(historyOnly(), [&] {
+            addProtocol(protocol, STATUS_ONLINE);
+            addContact("dan", protocol);
+        });
+        play({{0, "dan", "Nick", wide(u"Dan")}});
+        EXPECT_EQ(reports(), c.reports);
+        EXPECT_EQ(copyOf("dan", (protocol + "_Nick_Current").c_str()), c.reports.empty() ? "absent" : "wide Dan");
+        EXPECT_EQ(fieldsOf("db-write", "setting").size(), c.reports.size()) << "no copy under a key cut to size";
+    }
+}
+
 TEST_F(ChangeDetection, OverLongTextsAreReportedWholeUnlessTheTypeFormatsThem)
 {
     struct Case {

@@ -5,6 +5,7 @@
 // plug-in-wide flags are read at Load and the companion at modules-loaded.
 #include "tracking/enable_rules.h"
 
+#include "host/settings_keys.h"
 #include "plugin/plugin_state.h"
 #include "support/plugin_fixture.h"
 #include "tracking/tracked_types.h"
@@ -196,6 +197,36 @@ TEST_F(EnableRules, InheritanceGoesOneLevelDeepWhateverTheCompanionSays)
         SCOPED_TRACE(c.name);
         start(c.world);
         EXPECT_EQ(kinds(TYPE_NICKNAME, sub), c.expected);
+    }
+}
+
+// "NickHistory_%sEnabled" in 256 bytes: a protocol name of 236 characters
+// still has its flag; one of 237 has none, and a stored key cut to size is
+// another protocol's flag, not its own.
+TEST_F(EnableRules, AProtocolNameTooLongForItsFlagKeepsTheDefault)
+{
+    struct Case {
+        const char* name;
+        size_t length;
+        bool cutKey;  // the 0 is stored under the key cut to 255 characters
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"the longest name that fits: its stored 0 counts", 236, false, false},
+        {"one character more: no flag, so enabled, whatever the cut key holds", 237, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.reset();
+        const std::string protocol(c.length, 'P');
+        addProtocol(protocol);
+        std::string key = "NickHistory_" + protocol + "Enabled";
+        if (c.cutKey) key.resize(SETTING_KEY_SIZE - 1);
+        host.database.write(nullptr, "Kestrine", key, StoredValue::byte(0));
+        host.database.write(nullptr, "Kestrine", "", StoredValue::byte(0));  // nor is a key left empty
+        startPlugin();
+        EXPECT_EQ(isTypeEnabledForProtocol(TYPE_NICKNAME, protocol.c_str()), c.enabled);
+        host.shutdown();
     }
 }
 

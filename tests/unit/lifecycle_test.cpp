@@ -147,6 +147,34 @@ TEST_F(Lifecycle, ResidentKeysForEveryNamedProtocolKnownAtStartUp)
     EXPECT_FALSE(host.database.isResident("Kestrine/LATE_LastStatus")) << "known only at the next start";
 }
 
+// "Kestrine/" and the key share 256 bytes: a protocol name too long for a
+// key marks nothing under it, never a key cut to size.
+TEST_F(Lifecycle, ResidentKeysTooLongForTheirBufferAreLeftOut)
+{
+    struct Case {
+        const char* name;
+        size_t length;  // of the protocol name
+        std::vector<std::string> suffixes;  // of the keys marked for it
+    };
+    const Case cases[] = {
+        {"every key fits", 227, {"_OnOfflineTickCount", "_LastStatus", "_Status_Current"}},
+        {"the tick key is one byte too long", 228, {"_LastStatus", "_Status_Current"}},
+        {"the copy key is one byte too long", 232, {"_LastStatus"}},
+        {"none fits", 236, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.reset();
+        const std::string protocol(c.length, 'P');
+        addProtocol(protocol);
+        start();
+        std::vector<std::string> expected = {"Kestrine/CreationTickCount"};
+        for (const std::string& suffix : c.suffixes) expected.push_back("Kestrine/" + protocol + suffix);
+        EXPECT_EQ(fieldsOf("resident", "key"), expected);
+        host.shutdown();
+    }
+}
+
 TEST_F(Lifecycle, RegistersWithTheUpdaterAndTheDatabaseEditor)
 {
     useCompanions(true, false);

@@ -350,6 +350,14 @@ TEST_F(TrackedTypes, ExtraVariablesReadTheirOwnSettings)
     host.database.write(alice, "CList", "XStatusMsg", StoredValue::wideText(u"wrong module"));
     host.database.write(alice, "ICQ", "ICQ_MirVer_Current", StoredValue::wideText(u"wrong module"));
     host.database.write(nullptr, "Kestrine", "ICQ_MirVer_Current", StoredValue::wideText(u"wrong contact"));
+    // "%s_MirVer_Current" of a 241-character protocol name is one byte too
+    // long for its key: there is no copy, and a key cut to size is not it.
+    const std::string longProtocol(241, 'P');
+    ContactHandle carol = host.database.addContact({"carol", longProtocol}, false);
+    host.database.write(carol, longProtocol, "MirVer", StoredValue::wideText(u"Trillian"));
+    host.database.write(carol, "Kestrine", (longProtocol + "_MirVer_Current").substr(0, 255),
+                        StoredValue::wideText(u"cut key"));
+    host.database.write(carol, "Kestrine", "", StoredValue::wideText(u"no key"));
 
     using Pairs = std::vector<std::pair<std::string, std::string>>;
     struct Case {
@@ -363,6 +371,8 @@ TEST_F(TrackedTypes, ExtraVariablesReadTheirOwnSettings)
         {"status", alice, TYPE_STATUS, {{"msg", "at lunch"}}},
         {"extended status", alice, TYPE_XSTATUS, {{"msg", "watching TV"}}},
         {"client, nothing stored", bob, TYPE_CLIENT, {{"MirVer_new", "(leer)"}, {"MirVer_old", "(leer)"}}},
+        {"client, a protocol name too long for the copy's key", carol, TYPE_CLIENT,
+         {{"MirVer_new", "Trillian"}, {"MirVer_old", "(leer)"}}},
         {"status, nothing stored", bob, TYPE_STATUS, {{"msg", "(leer)"}}},
         {"extended status, nothing stored", bob, TYPE_XSTATUS, {{"msg", "(leer)"}}},
     };
