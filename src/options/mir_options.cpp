@@ -99,10 +99,13 @@ void LoadOptionsTable(const OptionsControl* table, int count, const char* module
                             translateWide(fallbackText));
             break;
         case OPT_PATH: {
-            // A file name is not a text to translate.
-            char16_t stored[MAX_TEXT_LENGTH];
-            ReadSettingText(module, row.settingKey, stored, MAX_TEXT_LENGTH, fallbackText);
-            ToAbsolutePath(static_cast<char16_t*>(row.target), textLengthOf(row), stored);
+            // A file name is not a text to translate. It is read whole, never
+            // cut: a cut path names another file, and writing there is worse
+            // than writing nothing, so a path that does not fit loads empty.
+            char16_t* stored = readSettingWide(nullptr, module, row.settingKey);
+            auto* target = static_cast<char16_t*>(row.target);
+            if (!ToAbsolutePath(target, textLengthOf(row), stored ? stored : fallbackText)) target[0] = 0;
+            if (stored) mmi.free(stored);
             break;
         }
         default: break;  // OPT_PROTOCOLS lives on the page only
@@ -116,15 +119,21 @@ bool IsAbsolutePath(const char16_t* path)
     return (path[1] == u':' && path[2] == u'\\') || (path[0] == u'\\' && path[1] == u'\\');
 }
 
-void ToAbsolutePath(char16_t* out, unsigned n, const char16_t* path)
+bool ToAbsolutePath(char16_t* out, unsigned n, const char16_t* path)
 {
-    if (!out || n == 0) return;
+    if (!out || n == 0) return false;
+    const size_t length = wideLength(path);
+    const bool fits = length < n;
     // Environment variables, "." and rooted paths are the user's own choice.
     if (!path || IsAbsolutePath(path) || !isAsciiLetterOrDigit(path[0]) || !mmi.snwprintf) {
-        wideCopy(out, n, path);
-        return;
+        wideCopy(out, n, fits ? path : nullptr);
+        return fits;
     }
-    mmi.snwprintf(out, n, u"%s%s", profileFolder(), path);
+    const char16_t* folder = profileFolder();
+    if (wideLength(folder) + length < n && mmi.snwprintf(out, n, u"%s%s", folder, path) >= 0) return true;
+    // Too long once in the folder: the path as it was stored, or nothing.
+    wideCopy(out, n, fits ? path : nullptr);
+    return false;
 }
 
 void ToRelativePath(char16_t* out, unsigned n, const char16_t* path)

@@ -44,7 +44,10 @@ unsigned textLengthOf(const OptionsControl& row);
 
 // Reads every row with a target, in order, from the plug-in-wide settings of
 // `module`. Missing or unreadable settings give the row's default; text
-// defaults are translated first, path defaults are not.
+// defaults are translated first, path defaults are not. Texts too long for
+// their row are cut, but a path row whose absolute path does not fit (or
+// whose stored path alone does not) loads empty: a cut path would name
+// another file.
 void LoadOptionsTable(const OptionsControl* table, int count, const char* module);
 
 // The plug-in-wide text setting as wide text in `out` (n characters with the
@@ -57,8 +60,13 @@ char16_t* ReadSettingText(const char* module, const char* setting, char16_t* out
 bool IsAbsolutePath(const char16_t* path);
 // A path starting with an ASCII letter or digit that is not absolute is put
 // behind the profile folder; anything else is copied unchanged. `out` holds n
-// characters with the terminator and must not overlap `path`.
-void ToAbsolutePath(char16_t* out, unsigned n, const char16_t* path);
+// characters with the terminator and must not overlap `path`. True when `out`
+// holds that result whole. A result never comes cut, as a cut path names
+// another file: when it does not fit, the result is false and `out` holds
+// `path` as it is if that fits (so the options page shows and stores back
+// what was stored), else nothing. A caller that opens the file must not use
+// `out` after false.
+bool ToAbsolutePath(char16_t* out, unsigned n, const char16_t* path);
 // An absolute path inside the profile folder (any letter case) loses the
 // folder; anything else is copied unchanged. Same buffer rules.
 void ToRelativePath(char16_t* out, unsigned n, const char16_t* path);

@@ -2,6 +2,8 @@
 // folders along the path, and paths that cannot be written. Every test works
 // in a temporary folder of its own; in the native build the host's drive
 // letters are mapped below it.
+#include "options/mir_options.h"
+#include "options/type_options.h"
 #include "outputs/outputs.h"
 #include "platform/platform.h"
 #include "support/plugin_fixture.h"
@@ -195,6 +197,15 @@ protected:
         writeLogLine(ann, typeIndex, isRemoval, variables, 4);
     }
 
+    // Every entry below the test's folder with its size (-1 for anything but a regular file).
+    std::map<std::string, intmax_t> snapshot() const
+    {
+        std::map<std::string, intmax_t> out;
+        for (const auto& entry : fs::recursive_directory_iterator(folder_))
+            out[entry.path().string()] = entry.is_regular_file() ? static_cast<intmax_t>(entry.file_size()) : -1;
+        return out;
+    }
+
     fs::path folder_;
     std::u16string base_;
     ContactHandle ann = nullptr;
@@ -361,6 +372,74 @@ TEST_F(LogFile, HostPathsLandBelowTheDriveRoot)
         bytes << in.rdbuf();
         EXPECT_EQ(bytes.str(), "Ann\r\n");
     }
+}
+#endif
+
+#ifndef _WIN32
+// `prefix` grown to exactly `total` characters: folders of 100 characters
+// (a name of the file system's own size), then a file name ending ".log".
+std::u16string pathOfLength(std::u16string prefix, size_t total)
+{
+    while (total - prefix.size() > 120) prefix += std::u16string(99, u'f') + u"\\";
+    return prefix + std::u16string(total - prefix.size() - 4, u'n') + u".log";
+}
+
+// The log path lives in a buffer of OPTION_TEXT_SIZE characters. A path that
+// does not fit there, once behind the profile folder or already as stored,
+// must never be cut into the name of another file: it writes nothing,
+// anywhere. One that fits exactly is written where it says. Native only:
+// Windows opens no path of a thousand characters without the long-path
+// prefix, so there the edge that fits could not be written either.
+TEST_F(LogFile, APathThatDoesNotFitItsBufferWritesNothingAnywhere)
+{
+    const std::string profile = "C:\\Profile";
+    const std::u16string folder = std::u16string(profile.begin(), profile.end()) + u"\\";
+    const size_t longest = OPTION_TEXT_SIZE - 1;  // characters, without the terminator
+    struct Row {
+        const char* name;
+        std::u16string stored;
+        std::u16string written;  // empty: nothing anywhere
+    };
+    const std::u16string relativeFits = pathOfLength(u"Logs\\", longest - folder.size());
+    const std::u16string absoluteFits = pathOfLength(at(u"Logs\\"), longest);
+    const Row rows[] = {
+        {"relative, fits exactly behind the folder", relativeFits, folder + relativeFits},
+        {"relative, one character too long behind the folder", pathOfLength(u"Logs\\", longest + 1 - folder.size()),
+         u""},
+        {"absolute, fits exactly", absoluteFits, absoluteFits},
+        {"absolute, one character too long", pathOfLength(at(u"Logs\\"), longest + 1), u""},
+        {"stored longer than any buffer", pathOfLength(at(u"Logs\\"), 1500), u""},
+    };
+    // A path left relative would land in the working folder: make that one
+    // of the test's own, so "anywhere" covers it too. Restored however the test ends.
+    struct WorkingFolder {
+        fs::path saved = fs::current_path();
+        ~WorkingFolder()
+        {
+            std::error_code ignored;
+            fs::current_path(saved, ignored);
+        }
+    } working;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        restart();
+        fs::current_path(working.saved);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        fs::current_path(folder_);
+        host.setProfilePath(profile);
+        resetProfileFolderForTests();
+        track(TYPE_NICKNAME, row.stored);
+        start();
+        std::map<std::string, intmax_t> before = snapshot();
+        log(TYPE_NICKNAME, u"Ann");
+        if (row.written.empty()) {
+            EXPECT_EQ(snapshot(), before) << "nothing is written anywhere";
+        } else {
+            EXPECT_EQ(contents(row.written), "Ann\r\n");
+        }
+    }
+    resetProfileFolderForTests();
 }
 #endif
 
@@ -543,17 +622,7 @@ const Unwritable unwritablePaths[] = {
     {"ANameTooLong", u"Blocked\\" + std::u16string(300, u'n') + u".log", makeParent, nullptr, nullptr},
 };
 
-class LogFileUnwritablePath : public LogFile, public ::testing::WithParamInterface<Unwritable> {
-protected:
-    // Every entry below the test's folder with its size (-1 for anything but a regular file).
-    std::map<std::string, intmax_t> snapshot() const
-    {
-        std::map<std::string, intmax_t> out;
-        for (const auto& entry : fs::recursive_directory_iterator(folder_))
-            out[entry.path().string()] = entry.is_regular_file() ? static_cast<intmax_t>(entry.file_size()) : -1;
-        return out;
-    }
-};
+class LogFileUnwritablePath : public LogFile, public ::testing::WithParamInterface<Unwritable> {};
 
 TEST_P(LogFileUnwritablePath, WritesNothingThenLosesNoLaterLine)
 {

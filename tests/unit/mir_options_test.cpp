@@ -19,6 +19,7 @@ const char PROFILE[] = "C:\\Users\\Me\\Profile";
 const char16_t FOLDER[] = u"C:\\Users\\Me\\Profile\\";
 
 StoredValue missing() { return StoredValue(); }
+StoredValue wide(const std::u16string& text) { return StoredValue::wideText(text); }
 
 class MirOptions : public HostFixture {
 protected:
@@ -225,7 +226,7 @@ TEST_F(MirOptions, TextRowsCutOverLongTextsToTheirLength)
         {"Limit100", OPT_COMBO_TEXT, 100, 99},
         {"Limit1023", OPT_TEXT, 1023, 1022},
         {"LimitAbove1024", OPT_TEXT, 60000, 1023},
-        {"PathLimit50", OPT_PATH, 50, 49},
+        {"PathTooLongIsNotCutButEmpty", OPT_PATH, 50, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,30 +263,40 @@ TEST_F(MirOptions, IsAbsolutePathKnowsDriveAndNetworkForms)
 
 TEST_F(MirOptions, ToAbsolutePathPutsPlainRelativePathsInTheProfileFolder)
 {
+    // FOLDER is 20 characters, "Log\\kestrine.log" 16, "D:\\Logs\\a.log" 13.
     struct Case {
         const char* name;
         const char16_t* path;
         unsigned n;
         std::u16string expected;
+        bool whole;
     };
     const std::vector<Case> cases = {
-        {"Relative", u"Log\\kestrine.log", 260, u"C:\\Users\\Me\\Profile\\Log\\kestrine.log"},
-        {"StartsWithDigit", u"2024.log", 260, u"C:\\Users\\Me\\Profile\\2024.log"},
-        {"RelativeCut", u"Log\\kestrine.log", 24, u"C:\\Users\\Me\\Profile\\Log"},
-        {"Drive", u"D:\\Logs\\a.log", 260, u"D:\\Logs\\a.log"},
-        {"Network", u"\\\\server\\share\\a.log", 260, u"\\\\server\\share\\a.log"},
-        {"Dot", u".\\a.log", 260, u".\\a.log"},
-        {"EnvironmentVariable", u"%APPDATA%\\a.log", 260, u"%APPDATA%\\a.log"},
-        {"SingleBackslash", u"\\", 260, u"\\"},
-        {"NonAsciiLetter", u"\u00c4rger.log", 260, u"\u00c4rger.log"},
-        {"Empty", u"", 260, u""},
-        {"UnchangedCut", u"D:\\Logs\\a.log", 4, u"D:\\"},
+        {"Relative", u"Log\\kestrine.log", 260, u"C:\\Users\\Me\\Profile\\Log\\kestrine.log", true},
+        {"StartsWithDigit", u"2024.log", 260, u"C:\\Users\\Me\\Profile\\2024.log", true},
+        {"RelativeFitsExactly", u"Log\\kestrine.log", 37, u"C:\\Users\\Me\\Profile\\Log\\kestrine.log", true},
+        {"RelativeOneTooLongStaysAsStored", u"Log\\kestrine.log", 36, u"Log\\kestrine.log", false},
+        {"RelativeTooLongEvenAsStored", u"Log\\kestrine.log", 16, u"", false},
+        {"RelativeJustFitsAsStored", u"Log\\kestrine.log", 17, u"Log\\kestrine.log", false},
+        {"Drive", u"D:\\Logs\\a.log", 260, u"D:\\Logs\\a.log", true},
+        {"DriveFitsExactly", u"D:\\Logs\\a.log", 14, u"D:\\Logs\\a.log", true},
+        {"DriveOneTooLong", u"D:\\Logs\\a.log", 13, u"", false},
+        {"Network", u"\\\\server\\share\\a.log", 260, u"\\\\server\\share\\a.log", true},
+        {"Dot", u".\\a.log", 260, u".\\a.log", true},
+        {"DotOneTooLong", u".\\a.log", 7, u"", false},
+        {"EnvironmentVariable", u"%APPDATA%\\a.log", 260, u"%APPDATA%\\a.log", true},
+        {"SingleBackslash", u"\\", 260, u"\\", true},
+        {"NonAsciiLetter", u"\u00c4rger.log", 260, u"\u00c4rger.log", true},
+        {"Empty", u"", 260, u"", true},
+        {"Null", nullptr, 260, u"", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         char16_t out[260];
-        ToAbsolutePath(out, c.n, c.path);
+        for (char16_t& unit : out) unit = 0xBEEF;
+        EXPECT_EQ(ToAbsolutePath(out, c.n, c.path), c.whole);
         EXPECT_EQ(std::u16string(out), c.expected);
+        for (unsigned i = c.n; i < 260; ++i) ASSERT_EQ(out[i], 0xBEEF) << "written past n at " << i;
     }
 }
 
@@ -354,6 +365,51 @@ TEST_F(MirOptions, PathRowsLoadAbsoluteWithTheirDefaultUntranslated)
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].key);
         EXPECT_EQ(std::u16string(targets[i].c_str()), cases[i].expected);
+    }
+}
+
+// A path row never holds a cut path: one that does not fit its row, once in
+// the profile folder or as stored, loads empty; one that fits exactly loads whole.
+TEST_F(MirOptions, PathRowsThatDoNotFitLoadEmptyInsteadOfCut)
+{
+    const std::u16string folder = FOLDER;  // 20 characters
+    auto relative = [](size_t length) { return u"Log\\" + std::u16string(length - 8, u'r') + u".log"; };
+    auto absolute = [](size_t length) { return u"D:\\" + std::u16string(length - 7, u'a') + u".log"; };
+    const std::u16string defaultOneTooLong = relative(44);
+    struct Case {
+        const char* key;
+        uint16_t rowLength;
+        StoredValue stored;
+        const char16_t* fallback;
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        {"RelativeFitsExactly", 64, wide(relative(43)), nullptr, folder + relative(43)},
+        {"RelativeOneTooLong", 64, wide(relative(44)), nullptr, u""},
+        {"AbsoluteFitsExactly", 64, wide(absolute(63)), nullptr, absolute(63)},
+        {"AbsoluteOneTooLong", 64, wide(absolute(64)), nullptr, u""},
+        {"FullRowFitsExactly", 0, wide(relative(1023 - 20)), nullptr, folder + relative(1023 - 20)},
+        {"FullRowOneTooLong", 0, wide(relative(1024 - 20)), nullptr, u""},
+        {"StoredAbsoluteFillsTheRow", 0, StoredValue::utf8Text(std::string("D:\\") + std::string(1016, 'u') + ".log"),
+         nullptr, u"D:\\" + std::u16string(1016, u'u') + u".log"},
+        {"StoredLongerThanAnyBuffer", 0, wide(absolute(1500)), nullptr, u""},
+        {"StoredAnsiLongerThanAnyBuffer", 0, StoredValue::ansiText("D:\\" + std::string(1100, 'a')), nullptr, u""},
+        {"DefaultOneTooLong", 64, missing(), defaultOneTooLong.c_str(), u""},
+    };
+    std::vector<std::u16string> targets(cases.size(), std::u16string(1100, u'#'));
+    std::vector<OptionsControl> table;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        store(cases[i].key, cases[i].stored);
+        table.push_back({&targets[i][0], OPT_PATH, 1060, cases[i].key, reinterpret_cast<intptr_t>(cases[i].fallback),
+                         0, 0, cases[i].rowLength});
+    }
+
+    LoadOptionsTable(table.data(), static_cast<int>(table.size()), MODULE);
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].key);
+        EXPECT_EQ(std::u16string(targets[i].c_str()), cases[i].expected);
+        EXPECT_EQ(targets[i][textLengthOf(table[i])], u'#') << "written past the row's length";
     }
 }
 
