@@ -18,8 +18,9 @@ namespace {
 constexpr uint32_t SUPPRESSION_WINDOW_MS = 30000;
 constexpr size_t KEY_SIZE = 256;
 
-// Both taken as unsigned 32-bit numbers; the sum wraps with the tick counter.
-bool withinWindow(uint32_t since, uint32_t now) { return since + SUPPRESSION_WINDOW_MS > now; }
+// The unsigned difference is the time elapsed even when the tick counter
+// wrapped in between; comparing since + window with now would not be.
+bool withinWindow(uint32_t since, uint32_t now) { return now - since < SUPPRESSION_WINDOW_MS; }
 
 bool isOnline(int status) { return status > STATUS_OFFLINE; }
 
@@ -53,6 +54,8 @@ bool mayNotify(ContactHandle contact, int typeIndex, bool hadStoredCopy)
     // A first value of a type whose copy survives restarts is news to nobody.
     if (!hadStoredCopy && !type.canBeRemoved && !type.residentCopy) return false;
     uint32_t now = platformTickCount();
+    // A contact from before this run has no creation time: tick 0, so only
+    // the first 30 s after the computer started hold it back.
     if (withinWindow(readNumberSetting(contact, KESTRINE_MODULE, "CreationTickCount", 0), now)) return false;
     const char* protocol = contactProtocol(contact);
     if (!protocol || !*protocol) return false;
