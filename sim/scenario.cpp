@@ -26,7 +26,7 @@ const VerbRule verbRules[] = {
     {"load", 0, 0, {}},
     {"modules-loaded", 0, 0, {}},
     {"start", 0, 0, {}},
-    {"ack", 2, 2, {}},
+    {"ack", 2, 2, {"result", "type"}},
     {"add-contact", 1, 1, {"protocol", "display"}},
     {"wait", 1, 1, {}},
     {"menu", 1, 1, {}},

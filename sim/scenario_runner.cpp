@@ -274,6 +274,18 @@ void showLogFile(RunState& run)
 }
 
 
+// "ack PROTOCOL|null STATUS [result=N] [type=N]": an acknowledgement as a
+// protocol sends it; `null` sends one without a module.
+void acknowledge(RunState& run)
+{
+    const ScenarioCommand& c = *run.command;
+    bool noModule = c.words[0] == "null";
+    if (!noModule && !run.host.protocol(c.words[0])) run.fail("no protocol is called '" + c.words[0] + "'");
+    int status = static_cast<int>(parseNumber(run, c.words[1], 0x7FFFFFFF));
+    int result = static_cast<int>(parseNumber(run, c.option("result", "0"), 0xFFFFFFFFu));
+    int type = static_cast<int>(parseNumber(run, c.option("type", "12"), 0xFFFFFFFFu));
+    run.host.acknowledgeStatus(noModule ? nullptr : c.words[0].c_str(), status, result, type);
+}
 
 void requireNotStarted(const RunState& run)
 {
@@ -305,10 +317,7 @@ void runCommand(RunState& run)
         {"load", [&] { requireNotStarted(run); startPlugin(run); }},
         {"modules-loaded", [&] { requireStarted(run); host.modulesLoaded(); }},
         {"start", [&] { requireNotStarted(run); startPlugin(run); host.modulesLoaded(); }},
-        {"ack", [&] {
-             if (!host.protocol(c.words[0])) run.fail("no protocol is called '" + c.words[0] + "'");
-             host.acknowledgeStatus(c.words[0], static_cast<int>(parseNumber(run, c.words[1], 0x7FFFFFFF)));
-         }},
+        {"ack", [&] { acknowledge(run); }},
         {"add-contact", [&] { addContact(run, true); }},
         {"wait", [&] { hostclock::advance(parseDuration(run, c.words[0])); }},
         {"menu", [&] { host.openContactMenu(contactNamed(run, c.words[0])); }},

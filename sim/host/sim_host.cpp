@@ -246,18 +246,18 @@ void SimHost::shutdown()
     shutDown_ = true;
 }
 
-void SimHost::acknowledgeStatus(const std::string& protocolName, int newStatus)
+void SimHost::acknowledgeStatus(const char* protocolName, int newStatus, int result, int type)
 {
     int oldStatus = STATUS_OFFLINE;
-    if (SimProtocol* p = protocol(protocolName)) {
+    if (SimProtocol* p = protocolName ? protocol(protocolName) : nullptr) {
         oldStatus = p->status;
-        p->status = newStatus;
+        if (type == ACKTYPE_STATUS && result == ACKRESULT_SUCCESS) p->status = newStatus;
     }
     AckRecord ack{};
     ack.cbSize = sizeof ack;
-    ack.module = protocolName.c_str();
-    ack.type = ACKTYPE_STATUS;
-    ack.result = ACKRESULT_SUCCESS;
+    ack.module = protocolName;
+    ack.type = type;
+    ack.result = result;
     ack.process = oldStatus;
     ack.lParam = newStatus;
     services.notify(hostnames::EV_PROTO_ACK, 0, reinterpret_cast<LParam>(&ack));

@@ -135,8 +135,17 @@ public:
     bool loaded() const { return loaded_; }
     bool shutDown() const { return shutDown_; }
 
-    // Sends a status acknowledgement for a protocol and sets its status.
-    void acknowledgeStatus(const std::string& protocol, int newStatus);
+    // Raises "Proto/Ack" for a protocol's switch to `newStatus`; a null
+    // `protocol` sends one without a module. Only a successful status
+    // acknowledgement sets the protocol's own status: a failed switch, or
+    // an acknowledgement of something else, leaves it as it was.
+    void acknowledgeStatus(const char* protocol, int newStatus, int result = ACKRESULT_SUCCESS,
+                           int type = ACKTYPE_STATUS);
+    void acknowledgeStatus(const std::string& protocol, int newStatus, int result = ACKRESULT_SUCCESS,
+                           int type = ACKTYPE_STATUS)
+    {
+        acknowledgeStatus(protocol.c_str(), newStatus, result, type);
+    }
 
     // The options dialog opens: raises "Opt/Initialise" with the dialog's
     // opaque value and returns the pages added during the event, in order.
