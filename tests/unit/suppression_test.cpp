@@ -59,6 +59,25 @@ protected:
         return added;
     }
 
+    // Every "%s_LastStatus" and "%s_OnOfflineTickCount" of the plug-in as
+    // "key=value"; a tick count as "+ms" after `startTick`.
+    std::vector<std::string> protocolFacts(uint32_t startTick) const
+    {
+        auto endsWith = [](const std::string& text, const std::string& end) {
+            return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+        };
+        std::vector<std::string> out;
+        for (const auto& item : host.database.settings(nullptr, "Kestrine")) {
+            if (endsWith(item.first, "_LastStatus"))
+                out.push_back(item.first + "=" + describeStoredValue(item.second));
+            else if (endsWith(item.first, "_OnOfflineTickCount"))
+                out.push_back(item.first + "=" + (item.second.type == SETTING_DWORD
+                                                      ? "+" + std::to_string(item.second.number - startTick)
+                                                      : describeStoredValue(item.second)));
+        }
+        return out;
+    }
+
     // Popups, sounds and speech for a report of the contact's status.
     bool mayAnnounce(ContactHandle who) { return mayNotify(who, TYPE_STATUS, true); }
 };
@@ -179,6 +198,203 @@ TEST_F(SuppressionWindows, ConnectingNearTheWrapHoldsBackOnlyThirtySeconds)
         wait(c.changeAfter);
         write(ann, "ICQ", "Status", StoredValue::word(40073));
         EXPECT_EQ(fieldsOf("popup", "contact"), c.popup ? std::vector<std::string>{"ann"} : std::vector<std::string>{});
+    }
+}
+
+// Each row breaks one rule of the gate and leaves the others clear: ann
+// was added and ICQ connected long ago, the user is online on it.
+TEST_F(SuppressionWindows, EachRuleHoldsAReportBack)
+{
+    struct Case {
+        const char* name;
+        int type;
+        bool hadStoredCopy;
+        std::function<ContactHandle()> arrange;  // after start-up; returns the report's contact
+        int optionClearedFor;                    // the type whose DontNotifyOnConnect is cleared, or NO_TYPE
+        bool allowed;
+    };
+    auto ann = [this] { return contact("ann"); };
+    auto ownStatus = [this](int status) {
+        return [this, status] {
+            host.protocol("ICQ")->status = status;
+            return contact("ann");
+        };
+    };
+    auto connectedNow = [this] {
+        host.acknowledgeStatus("ICQ", STATUS_ONLINE);
+        return contact("ann");
+    };
+    const Case cases[] = {
+        {"nothing holds it back", TYPE_STATUS, true, ann, NO_TYPE, true},
+        // 1: a first value, of a type that can neither be removed nor keeps its copy for one run only.
+        {"a first Client value", TYPE_CLIENT, false, ann, NO_TYPE, false},
+        {"a first Nickname value", TYPE_NICKNAME, false, ann, NO_TYPE, false},
+        {"a Nickname value after a stored copy", TYPE_NICKNAME, true, ann, NO_TYPE, true},
+        {"a first Listening value (can be removed)", TYPE_LISTENING, false, ann, NO_TYPE, true},
+        {"a first Status value (its copy lasts one run)", TYPE_STATUS, false, ann, NO_TYPE, true},
+        {"a first Status Message value", TYPE_STATUS_MESSAGE, false, ann, NO_TYPE, true},
+        {"a first X-Status value", TYPE_XSTATUS, false, ann, NO_TYPE, true},
+        {"a first X-Status Message value", TYPE_XSTATUS_MESSAGE, false, ann, NO_TYPE, true},
+        // 2: the contact was added within the last 30 s.
+        {"a contact added just now", TYPE_STATUS, true, [this] { return addedNow("bob"); }, NO_TYPE, false},
+        // 3: no protocol name.
+        {"a contact without a protocol", TYPE_STATUS, true,
+         [this] {
+             ContactHandle nobody = addContact("nobody", "");
+             stampedLongAgo(nobody);
+             return nobody;
+         },
+         NO_TYPE, false},
+        {"a contact whose protocol name is empty", TYPE_STATUS, true,
+         [this] {
+             // A protocol without a name exists and is online, so only the name's check holds the report back.
+             SimProtocol unnamed;
+             unnamed.name = "";
+             unnamed.status = STATUS_ONLINE;
+             host.addProtocol(unnamed);
+             ContactHandle target = contact("ann");
+             ServiceFn base = host.services.find("Proto/GetContactBaseProto");
+             host.services.create("Proto/GetContactBaseProto", [base, target](WParam w, LParam l) -> intptr_t {
+                 return reinterpret_cast<ContactHandle>(w) == target ? reinterpret_cast<intptr_t>("") : base(w, l);
+             });
+             return target;
+         },
+         NO_TYPE, false},
+        // 4: the user's own status on the protocol, asked at the moment of the report.
+        {"the user offline", TYPE_STATUS, true, ownStatus(STATUS_OFFLINE), NO_TYPE, false},
+        {"the user connecting", TYPE_STATUS, true, ownStatus(1), NO_TYPE, false},
+        {"the user just below offline", TYPE_STATUS, true, ownStatus(STATUS_OFFLINE - 1), NO_TYPE, false},
+        {"a status negative as a signed number", TYPE_STATUS, true, ownStatus(-1), NO_TYPE, false},
+        {"the user away", TYPE_STATUS, true, ownStatus(40073), NO_TYPE, true},
+        {"a protocol without a status service", TYPE_STATUS, true,
+         [this] {
+             host.services.remove("ICQ/GetStatus");
+             return contact("ann");
+         },
+         NO_TYPE, false},
+        // 5: the protocol connected within the last 30 s, when the type's option asks for it.
+        {"connected just now", TYPE_STATUS, true, connectedNow, NO_TYPE, false},
+        {"connected just now, the option cleared", TYPE_STATUS, true, connectedNow, TYPE_STATUS, true},
+        {"connected just now, the option cleared for another type", TYPE_NICKNAME, true, connectedNow, TYPE_STATUS,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin(AN_HOUR, [&] {
+            if (c.optionClearedFor != NO_TYPE) option(c.optionClearedFor, "DontNotifyOnConnect", StoredValue::byte(0));
+        });
+        stampedLongAgo(contact("ann"));
+        ContactHandle who = c.arrange();
+        EXPECT_EQ(mayNotify(who, c.type, c.hadStoredCopy), c.allowed);
+    }
+}
+
+// A switch between two online statuses is no new connection: the window
+// still ends 30 s after the switch to online.
+TEST_F(SuppressionWindows, AwayKeepsTheConnectWindow)
+{
+    begin(AN_HOUR);
+    ContactHandle ann = contact("ann");
+    stampedLongAgo(ann);
+    host.acknowledgeStatus("ICQ", STATUS_ONLINE);
+    wait(10000);
+    host.acknowledgeStatus("ICQ", 40073);
+    wait(19999);
+    EXPECT_FALSE(mayAnnounce(ann)) << "29 999 ms after connecting";
+    wait(1);
+    EXPECT_TRUE(mayAnnounce(ann)) << "30 000 ms after connecting, 20 000 ms after going away";
+}
+
+// What the acknowledgements leave in the database: the protocol's last
+// status (low 16 bits) and when it last crossed between offline and online.
+TEST_F(SuppressionWindows, StatusAcknowledgementsRecordTheCrossings)
+{
+    struct Ack {
+        uint32_t after;  // ms after the previous one (the first: after start-up)
+        const char* module;
+        int status;
+        int result;
+        int type;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Ack> acks;
+        std::vector<std::string> recorded;  // "key=value", the tick as ms after start-up
+    };
+    const int OK = ACKRESULT_SUCCESS, FAILED = 1, STATUS = ACKTYPE_STATUS, MESSAGE = 0;
+    const Case cases[] = {
+        {"nothing acknowledged", {}, {}},
+        {"offline to online stamps", {{0, "ICQ", STATUS_ONLINE, OK, STATUS}},
+         {"ICQ_LastStatus=word 40072", "ICQ_OnOfflineTickCount=+0"}},
+        {"online to away keeps the stamp", {{0, "ICQ", STATUS_ONLINE, OK, STATUS}, {10000, "ICQ", 40073, OK, STATUS}},
+         {"ICQ_LastStatus=word 40073", "ICQ_OnOfflineTickCount=+0"}},
+        {"away to offline restarts it",
+         {{0, "ICQ", STATUS_ONLINE, OK, STATUS}, {10000, "ICQ", 40073, OK, STATUS},
+          {10000, "ICQ", STATUS_OFFLINE, OK, STATUS}},
+         {"ICQ_LastStatus=word 40071", "ICQ_OnOfflineTickCount=+20000"}},
+        {"offline to connecting does not stamp", {{0, "ICQ", 1, OK, STATUS}}, {"ICQ_LastStatus=word 1"}},
+        {"offline to just below offline does not stamp", {{0, "ICQ", STATUS_OFFLINE - 1, OK, STATUS}},
+         {"ICQ_LastStatus=word 40070"}},
+        {"connecting to online stamps", {{0, "ICQ", 1, OK, STATUS}, {5000, "ICQ", STATUS_ONLINE, OK, STATUS}},
+         {"ICQ_LastStatus=word 40072", "ICQ_OnOfflineTickCount=+5000"}},
+        {"the last status keeps the low 16 bits", {{0, "ICQ", 0x10000 + STATUS_ONLINE, OK, STATUS}},
+         {"ICQ_LastStatus=word 40072", "ICQ_OnOfflineTickCount=+0"}},
+        {"a failed acknowledgement", {{0, "ICQ", STATUS_ONLINE, FAILED, STATUS}}, {}},
+        {"a message acknowledgement", {{0, "ICQ", STATUS_ONLINE, OK, MESSAGE}}, {}},
+        {"an acknowledgement without a module", {{0, nullptr, STATUS_ONLINE, OK, STATUS}}, {}},
+        {"a failed switch to offline after connecting",
+         {{0, "ICQ", STATUS_ONLINE, OK, STATUS}, {5000, "ICQ", STATUS_OFFLINE, FAILED, STATUS}},
+         {"ICQ_LastStatus=word 40072", "ICQ_OnOfflineTickCount=+0"}},
+        {"an offline message acknowledgement after connecting",
+         {{0, "ICQ", STATUS_ONLINE, OK, STATUS}, {5000, "ICQ", STATUS_OFFLINE, OK, MESSAGE}},
+         {"ICQ_LastStatus=word 40072", "ICQ_OnOfflineTickCount=+0"}},
+        {"an offline acknowledgement without a module after connecting",
+         {{0, "ICQ", STATUS_ONLINE, OK, STATUS}, {5000, nullptr, STATUS_OFFLINE, OK, STATUS}},
+         {"ICQ_LastStatus=word 40072", "ICQ_OnOfflineTickCount=+0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin(AN_HOUR);
+        for (const Ack& a : c.acks) {
+            wait(a.after);
+            host.acknowledgeStatus(a.module, a.status, a.result, a.type);
+        }
+        EXPECT_EQ(protocolFacts(AN_HOUR), c.recorded);
+    }
+}
+
+// The protocol's keys are built in 256-byte buffers. A name too long for
+// either key records nothing; one of the longest length that fits both
+// records as any other. Runs on either clock: no tick is compared.
+TEST_F(Suppression, ProtocolNamesTooLongForTheKeysRecordNothing)
+{
+    const size_t longest = 256 - sizeof "_OnOfflineTickCount";  // the longer key, with its terminator
+    struct Case {
+        const char* name;
+        size_t length;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"the longest name that fits both keys", longest, true},
+        {"one more: only the last status would fit", longest + 1, false},
+        {"the last status fits exactly", 256 - sizeof "_LastStatus", false},
+        {"neither fits", 256 - sizeof "_LastStatus" + 1, false},
+        {"far too long", 5000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin(AN_HOUR);
+        const std::string protocol(c.length, 'p');
+        host.acknowledgeStatus(protocol, STATUS_ONLINE);
+        // The tick count by its type only: its value is the clock's.
+        std::vector<std::string> recorded;
+        for (const auto& item : host.database.settings(nullptr, "Kestrine")) {
+            std::string value = describeStoredValue(item.second);
+            recorded.push_back(item.first + "=" + (item.second.type == SETTING_DWORD ? "dword" : value));
+        }
+        std::vector<std::string> expected;
+        if (c.recorded) expected = {protocol + "_LastStatus=word 40072", protocol + "_OnOfflineTickCount=dword"};
+        EXPECT_EQ(recorded, expected);
     }
 }
 
