@@ -1,6 +1,7 @@
 // Facts that hold back popups, sounds and speech, and the gate that reads
 // them: new contacts, offline protocols and fresh connections. History and
 // the log file are never held back here.
+#include "host/settings_keys.h"
 #include "options/type_options.h"
 #include "outputs/outputs.h"
 #include "platform/platform.h"
@@ -10,13 +11,9 @@
 #include "plugin/lifecycle_steps.h"
 #include "tracking/tracked_types.h"
 
-#include <cstdio>
-#include <cstring>
-
 namespace {
 
 constexpr uint32_t SUPPRESSION_WINDOW_MS = 30000;
-constexpr size_t KEY_SIZE = 256;
 
 // The unsigned difference is the time elapsed even when the tick counter
 // wrapped in between; comparing since + window with now would not be.
@@ -37,13 +34,12 @@ int HOSTAPI onProtocolAck(WParam, LParam lParam)
     auto* ack = reinterpret_cast<const AckRecord*>(lParam);
     if (!ack || !ack->module || ack->type != ACKTYPE_STATUS || ack->result != ACKRESULT_SUCCESS) return 0;
     int newStatus = static_cast<int>(ack->lParam);
-    char lastStatusKey[KEY_SIZE], tickKey[KEY_SIZE];
-    if (std::snprintf(lastStatusKey, sizeof lastStatusKey, "%s_LastStatus", ack->module) >= static_cast<int>(KEY_SIZE) ||
-        std::snprintf(tickKey, sizeof tickKey, "%s_OnOfflineTickCount", ack->module) >= static_cast<int>(KEY_SIZE))
-        return 0;
-    int lastStatus = static_cast<int>(readNumberSetting(nullptr, KESTRINE_MODULE, lastStatusKey, STATUS_OFFLINE));
+    // Both keys or nothing: a crossing recorded without its time would escape the window.
+    SettingKey statusKey, tickKey;
+    if (!lastStatusKey(statusKey, ack->module) || !connectTickKey(tickKey, ack->module)) return 0;
+    int lastStatus = static_cast<int>(readNumberSetting(nullptr, KESTRINE_MODULE, statusKey, STATUS_OFFLINE));
     if (isOnline(newStatus) != isOnline(lastStatus)) writeNumberSetting(nullptr, KESTRINE_MODULE, tickKey, SETTING_DWORD, platformTickCount());
-    writeNumberSetting(nullptr, KESTRINE_MODULE, lastStatusKey, SETTING_WORD, static_cast<uint32_t>(newStatus) & 0xFFFF);
+    writeNumberSetting(nullptr, KESTRINE_MODULE, statusKey, SETTING_WORD, static_cast<uint32_t>(newStatus) & 0xFFFF);
     return 0;
 }
 
@@ -63,9 +59,8 @@ bool mayNotify(ContactHandle contact, int typeIndex, bool hadStoredCopy)
     if (!protocolServiceExists(protocol, hostnames::PS_GET_STATUS)) return false;
     if (static_cast<int>(callProtocolService(protocol, hostnames::PS_GET_STATUS, 0, 0)) <= STATUS_OFFLINE) return false;
     if (typeOptionsOf(typeIndex)->DontNotifyOnConnect) {
-        char tickKey[KEY_SIZE];
-        if (std::snprintf(tickKey, sizeof tickKey, "%s_OnOfflineTickCount", protocol) < static_cast<int>(KEY_SIZE) &&
-            withinWindow(readNumberSetting(nullptr, KESTRINE_MODULE, tickKey, 0), now))
+        SettingKey tickKey;
+        if (connectTickKey(tickKey, protocol) && withinWindow(readNumberSetting(nullptr, KESTRINE_MODULE, tickKey, 0), now))
             return false;
     }
     return true;
