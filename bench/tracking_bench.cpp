@@ -1,10 +1,10 @@
 // Costs of the setting-changed path and of the delayed call queue, measured
 // in the simulated host on its virtual clock. Each figure is printed with the
 // ratio it is held to; the figures are reports, not pass/fail tests.
+#include "host/host_api.h"
 #include "host/host_clock.h"
 #include "host/sim_host.h"
 #include "linked_plugin.h"
-#include "plugin/host_api.h"
 
 #include <benchmark/benchmark.h>
 

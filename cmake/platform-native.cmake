@@ -8,7 +8,8 @@ set(KESTRINE_SIM_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/sim/host/host_clock_virtua
 # The virtual clock is installed into the platform layer.
 set(KESTRINE_SIM_PLATFORM_LIBRARIES kestrine_platform)
 set(KESTRINE_LOADER_SOURCES ${CMAKE_SOURCE_DIR}/sim/plugin_loader_linked.cpp)
-set(KESTRINE_LOADER_LIBRARIES kestrine_core)
+# The linked plug-in, without its headers: the simulator calls only its exports.
+set(KESTRINE_LOADER_LIBRARIES $<LINK_ONLY:kestrine_core>)
 
 set(KESTRINE_SANITIZE "" CACHE STRING "Sanitizers for the native build: address,undefined or thread")
 if(KESTRINE_SANITIZE)

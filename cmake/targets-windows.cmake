@@ -18,7 +18,7 @@ add_executable(kestrine_integration_tests ${KESTRINE_INTEGRATION_TESTS})
 # The platform's events hold a worker in place; the plug-in itself is reached
 # only through the DLL's exports.
 target_link_libraries(kestrine_integration_tests PRIVATE kestrine_sim_loader kestrine_platform GTest::gtest_main)
-target_include_directories(kestrine_integration_tests PRIVATE tests)
+target_include_directories(kestrine_integration_tests PRIVATE tests src ${CMAKE_SOURCE_DIR})
 add_dependencies(kestrine_integration_tests kestrineW)
 add_test(NAME integration_tests COMMAND kestrine_integration_tests)
 set_tests_properties(integration_tests PROPERTIES ENVIRONMENT "KESTRINE_DLL=$<TARGET_FILE:kestrineW>")

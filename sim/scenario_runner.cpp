@@ -18,7 +18,7 @@
 #include <sstream>
 
 #ifndef _WIN32
-#include "platform/platform.h"
+#include "platform/seams.h"
 
 #include <cstdlib>
 #endif

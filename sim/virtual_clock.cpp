@@ -14,9 +14,9 @@
 // same calls the same ticks are observed. While the tick observer runs (with
 // the mutex released) `announcing_` holds back workers whose deadline has
 // just come, so a transcript stamp lands before anything done at that tick.
-#include "sim/virtual_clock.h"
+#include "virtual_clock.h"
 
-#include "platform/platform.h"
+#include "platform/seams.h"
 
 #include <algorithm>
 #include <limits>

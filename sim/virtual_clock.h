@@ -3,7 +3,7 @@
 // sleeps; time only moves when the driver says so.
 #pragma once
 
-#include "platform/clock_hooks.h"
+#include "platform/seams.h"
 
 #include <condition_variable>
 #include <cstdint>

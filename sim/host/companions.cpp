@@ -1,10 +1,10 @@
 // The companion plug-ins of the simulated host. Each one, when present,
 // offers its services and records what it was asked, its records decoded.
 // Popups and speech have files of their own.
+#include "host/companion_api.h"
+#include "host/host_names.h"
 #include "host/memory.h"
 #include "host/sim_host.h"
-#include "plugin/companion_api.h"
-#include "plugin/host_names.h"
 #include "text_convert.h"
 
 #include <cctype>

@@ -1,6 +1,6 @@
 // The contact list: display names, menu items and status descriptions.
+#include "host/host_names.h"
 #include "host/sim_host.h"
-#include "plugin/host_names.h"
 #include "text_convert.h"
 
 #include <map>

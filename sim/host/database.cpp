@@ -1,8 +1,8 @@
 // The simulated contact database.
 #include "host/database.h"
 
+#include "host/host_names.h"
 #include "host/memory.h"
-#include "plugin/host_names.h"
 #include "text_convert.h"
 
 #include <cstring>

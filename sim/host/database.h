@@ -4,7 +4,7 @@
 // writing thread after the database's lock is let go.
 #pragma once
 
-#include "plugin/host_api.h"
+#include "host/host_api.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 // The host's database services, on top of the simulated database.
 #include "host/host_clock.h"
+#include "host/host_names.h"
 #include "host/memory.h"
 #include "host/sim_host.h"
-#include "plugin/host_names.h"
 #include "text_convert.h"
 
 #include <cstring>

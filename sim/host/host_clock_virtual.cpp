@@ -2,7 +2,7 @@
 // plug-in's platform layer so its tick count and waits follow it too.
 #include "host/host_clock.h"
 
-#include "platform/clock_hooks.h"
+#include "platform/seams.h"
 #include "virtual_clock.h"
 
 #include <memory>

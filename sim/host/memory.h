@@ -3,7 +3,7 @@
 // plug-in was handed or handed over was given back.
 #pragma once
 
-#include "plugin/host_api.h"
+#include "host/host_api.h"
 
 #include <cstddef>
 #include <string>

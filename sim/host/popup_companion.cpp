@@ -10,9 +10,9 @@
 // the plug-in's procedure. Native build: there are no windows; a popup's
 // handle is the address of a pointer to its procedure (the platform layer's
 // stand-in), so the plug-in's messages to it arrive as plain calls.
+#include "host/companion_api.h"
+#include "host/host_names.h"
 #include "host/sim_host.h"
-#include "plugin/companion_api.h"
-#include "plugin/host_names.h"
 #include "text_convert.h"
 
 #include <cstdio>

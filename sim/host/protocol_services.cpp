@@ -1,7 +1,7 @@
 // Protocols: enumeration, a contact's protocol, and each protocol's own
 // services (present or absent per protocol).
+#include "host/host_names.h"
 #include "host/sim_host.h"
-#include "plugin/host_names.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 // runs on the calling thread, outside the registry's lock.
 #pragma once
 
-#include "plugin/host_api.h"
+#include "host/host_api.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,8 +2,8 @@
 #include "host/sim_host.h"
 
 #include "host/host_clock.h"
+#include "host/host_names.h"
 #include "host/memory.h"
-#include "plugin/host_names.h"
 #include "text_convert.h"
 
 #include <algorithm>

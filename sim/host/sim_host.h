@@ -4,10 +4,10 @@
 #pragma once
 
 #include "host/database.h"
+#include "host/host_api.h"
 #include "host/services.h"
 #include "host/transcript.h"
 #include "host/translation.h"
-#include "plugin/host_api.h"
 
 #include <atomic>
 #include <functional>

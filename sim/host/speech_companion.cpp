@@ -1,9 +1,9 @@
 // The speech companion of the simulated host: registrations, and the three
 // ways an announcement arrives (by template name with the variables, as
 // wide text, as narrow text). Each is recorded as the companion heard it.
+#include "host/companion_api.h"
+#include "host/host_names.h"
 #include "host/sim_host.h"
-#include "plugin/companion_api.h"
-#include "plugin/host_names.h"
 #include "text_convert.h"
 
 namespace {

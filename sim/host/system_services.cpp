@@ -1,9 +1,9 @@
 // The host's own services: interfaces, translation, threads, sounds, icons,
 // options pages and the windows other plug-ins may open.
+#include "host/companion_api.h"
+#include "host/host_names.h"
 #include "host/memory.h"
 #include "host/sim_host.h"
-#include "plugin/companion_api.h"
-#include "plugin/host_names.h"
 #include "text_convert.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // Temporary drive roots for the native build's file system mapping.
 #include "host/temporary_drive_root.h"
 
-#include "platform/platform.h"
+#include "platform/seams.h"
 
 #include <filesystem>
 #include <system_error>

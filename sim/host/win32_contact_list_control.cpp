@@ -11,8 +11,8 @@
 // and moves, so a page that holds an item keeps a valid one.
 #include "host/win32_window_classes.h"
 
+#include "host/host_names.h"
 #include "host/sim_host.h"
-#include "plugin/host_names.h"
 #include "text_convert.h"
 
 #include <windowsx.h>

@@ -1,8 +1,8 @@
 // The host's services that need real windows: its window classes, the
 // common controls every page may use, and the translation of dialogs.
+#include "host/host_names.h"
 #include "host/sim_host.h"
 #include "host/win32_window_classes.h"
-#include "plugin/host_names.h"
 
 #include <commctrl.h>
 

@@ -1,11 +1,11 @@
 // The General and Speak pages of a tracked type: their labels name the type,
 // the General page browses for the log file, and the options layer does the
 // rest from the type's descriptor tables.
+#include "host/bindings.h"
+#include "host/translation_guard.h"
 #include "options/options_pages.h"
 #include "options/type_options.h"
-#include "plugin/host.h"
 #include "plugin/plugin_state.h"
-#include "plugin/wide_text.h"
 #include "resources/resource.h"
 #include "tracking/tracked_types.h"
 

@@ -2,9 +2,10 @@
 // options pages share. Everything reads the plug-in-wide settings (null contact).
 #include "options/mir_options.h"
 
-#include "plugin/host.h"
-#include "plugin/host_names.h"
-#include "plugin/wide_text.h"
+#include "host/bindings.h"
+#include "host/host_names.h"
+#include "host/translation_guard.h"
+#include "host/wide_text.h"
 
 #include <atomic>
 #include <cstring>

@@ -3,11 +3,12 @@
 // module. It fills the controls when the page opens, tells the host's dialog
 // when the user edits one, writes them on Apply and reloads the table so the
 // options in memory follow the database.
+#include "host/bindings.h"
+#include "host/host_names.h"
+#include "host/translation_guard.h"
+#include "host/wide_text.h"
 #include "options/options_pages.h"
 #include "options/type_options.h"
-#include "plugin/host.h"
-#include "plugin/host_names.h"
-#include "plugin/wide_text.h"
 #include "tracking/tracked_types.h"
 
 #include <windows.h>

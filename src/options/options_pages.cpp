@@ -2,11 +2,11 @@
 // in which groups and order, and the per-type forwarders it calls.
 #include "options/options_pages.h"
 
+#include "host/bindings.h"
+#include "host/host_names.h"
+#include "host/translation_guard.h"
 #include "outputs/sounds_speech.h"
-#include "plugin/host.h"
-#include "plugin/host_names.h"
 #include "plugin/plugin_state.h"
-#include "plugin/wide_text.h"
 #include "popups/popups.h"
 #include "resources/resource.h"
 #include "tracking/tracked_types.h"

@@ -3,8 +3,8 @@
 // of the table-driven options layer they all hand their messages to.
 #pragma once
 
+#include "host/host_api.h"
 #include "options/mir_options.h"
-#include "plugin/host_api.h"
 
 #include <cstdint>
 

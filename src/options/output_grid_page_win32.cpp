@@ -2,11 +2,11 @@
 // image columns, one per output, that switch the outputs per contact, per
 // group and for all contacts. It keeps no table of its own: the cells hold
 // the choices until Apply writes one flag per contact and output.
+#include "host/bindings.h"
+#include "host/host_names.h"
+#include "host/translation_guard.h"
 #include "options/options_pages.h"
-#include "plugin/host.h"
-#include "plugin/host_names.h"
 #include "plugin/plugin_state.h"
-#include "plugin/wide_text.h"
 #include "resources/resource.h"
 #include "tracking/enable_rules.h"
 #include "tracking/tracked_types.h"

@@ -2,13 +2,13 @@
 // and publishing of the loaded records.
 #include "options/type_options.h"
 
+#include "host/bindings.h"
+#include "host/host_names.h"
+#include "host/translation_guard.h"
+#include "host/wide_text.h"
 #include "options/options_pages.h"
 #include "outputs/sounds_speech.h"
-#include "plugin/host.h"
-#include "plugin/host_names.h"
 #include "plugin/plugin_state.h"
-#include "plugin/lifecycle_steps.h"
-#include "plugin/wide_text.h"
 #include "popups/popups.h"
 #include "tracking/enable_rules.h"
 

@@ -53,6 +53,11 @@ const OptionsControl* generalControlsOf(int typeIndex);
 const OptionsControl* popupsControlsOf(int typeIndex);  // null without popup options
 const OptionsControl* speakControlsOf(int typeIndex);   // null without own speech options
 
+// Modules loaded: loads every type's options and hooks the options dialog
+// ("Opt/Initialise"); pre-shutdown: removes that hook. Main thread.
+void InitOptions();
+void DeInitOptions();
+
 // Back to the zeroed records of a plug-in that has not loaded its options;
 // for a second Load in one process.
 void ResetTypeOptions();

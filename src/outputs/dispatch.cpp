@@ -2,13 +2,14 @@
 // and the forwarding to a metacontact.
 #include "outputs/dispatch.h"
 
+#include "host/bindings.h"
+#include "host/host_names.h"
+#include "host/translation_guard.h"
 #include "outputs/history.h"
 #include "outputs/outputs.h"
-#include "plugin/host.h"
-#include "plugin/host_names.h"
 #include "plugin/plugin_state.h"
-#include "plugin/wide_text.h"
 #include "tracking/enable_rules.h"
+#include "tracking/suppression.h"
 #include "tracking/tracked_types.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // Routes one detected change or removal to the outputs switched on for it.
 #pragma once
 
-#include "plugin/host_api.h"
+#include "host/host_api.h"
 
 // Runs on the queue's worker thread. Texts may be null or empty: they then
 // show as the translated "<empty>". Only with `isMain` are popup, sound and

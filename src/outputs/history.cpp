@@ -3,11 +3,10 @@
 
 #include "outputs/registration_templates.h"
 
+#include "host/bindings.h"
+#include "host/host_names.h"
 #include "platform/platform.h"
-#include "plugin/host.h"
-#include "plugin/host_names.h"
 #include "plugin/plugin_state.h"
-#include "plugin/lifecycle_steps.h"
 #include "tracking/tracked_types.h"
 
 #include <cstdio>

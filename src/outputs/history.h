@@ -2,14 +2,18 @@
 // through the history-events companion.
 #pragma once
 
-#include "plugin/companion_api.h"
+#include "host/companion_api.h"
 
 #include <cstdint>
 
 constexpr uint32_t HISTORY_TYPE_FLAGS = 0x0A;
 constexpr uint32_t HISTORY_EVENT_FLAGS = 4;
 
+// Start-up (Load): the type's history-event registration, and its icon for
+// the menu items, released through "Skin2/Icons/ReleaseIcon".
 void registerHistoryEvent(int typeIndex);
+void* fetchHistoryEventIcon(int typeIndex);
+
 void addHistoryEvent(ContactHandle contact, uint16_t eventType, int templateNumber, const char16_t* const* variables,
                      int variableCount);
 // Asked without testing for the service first; false without the companion.

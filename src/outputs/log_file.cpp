@@ -3,11 +3,11 @@
 // and how a reader tells such a line from one stored byte for byte.
 #include "outputs/outputs.h"
 
+#include "host/bindings.h"
 #include "options/type_options.h"
 #include "outputs/template.h"
 #include "outputs/text_buffer.h"
 #include "platform/platform.h"
-#include "plugin/host.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // Template texts of the history-event and speech registrations.
 #include "outputs/registration_templates.h"
 
+#include "host/bindings.h"
 #include "platform/platform.h"
-#include "plugin/host.h"
 #include "tracking/tracked_types.h"
 
 #include <cstdio>

@@ -1,18 +1,17 @@
 // Host sounds and speech announcements for reported changes.
 #include "outputs/sounds_speech.h"
 
+#include "host/bindings.h"
+#include "host/companion_api.h"
+#include "host/host_names.h"
+#include "host/translation_guard.h"
 #include "options/type_options.h"
 #include "outputs/outputs.h"
 #include "outputs/registration_templates.h"
 #include "outputs/template.h"
 #include "outputs/text_buffer.h"
 #include "platform/platform.h"
-#include "plugin/companion_api.h"
-#include "plugin/host.h"
-#include "plugin/host_names.h"
 #include "plugin/plugin_state.h"
-#include "plugin/lifecycle_steps.h"
-#include "plugin/wide_text.h"
 #include "tracking/tracked_types.h"
 
 #include <cstdio>

@@ -1,6 +1,10 @@
 // Host sounds and speech announcements for reported changes.
 #pragma once
 
+// Start-up: the type's sounds (Load) and its speech registration (modules loaded).
+void registerTypeSounds(int typeIndex);
+void registerSpeechType(int typeIndex);
+
 // True when the speech companion takes finished texts ("Speak/Say") and holds
 // no templates of its own ("Speak/SayEx"): the plug-in's own speech options apply.
 bool ownSpeechTemplatesApply();

@@ -3,10 +3,10 @@
 // reference expands to is ever looked at again.
 #include "outputs/template.h"
 
+#include "host/bindings.h"
+#include "host/companion_api.h"
+#include "host/host_names.h"
 #include "platform/platform.h"
-#include "plugin/companion_api.h"
-#include "plugin/host.h"
-#include "plugin/host_names.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 // output writes, shows or speaks, for one contact and one variable list.
 #pragma once
 
+#include "host/host_api.h"
 #include "outputs/text_buffer.h"
-#include "plugin/host_api.h"
 
 // Fills `out` (empty on entry; a reused buffer starts over) with the
 // terminated expansion of `templateText`. `variables` holds `entryCount`

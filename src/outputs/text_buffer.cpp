@@ -3,7 +3,7 @@
 // the caller then sees a shorter (or unchanged) text, never a broken one.
 #include "outputs/text_buffer.h"
 
-#include "plugin/host.h"
+#include "host/bindings.h"
 
 #include <climits>
 #include <cstdint>

@@ -64,18 +64,6 @@ void platformPinLibrary();
 void* platformLoadSmallIcon(void* moduleInstance, int resourceId);
 void platformDestroyIcon(void* icon);  // null is ignored
 
-// Paths stay in the host's form everywhere in the plug-in; the native build
-// maps them onto the POSIX file system at this edge: "X:\rest" is
-// "<root>/X_drive/rest" (letter upper-cased), "\\server\share\rest" is
-// "<root>/UNC/server/share/rest", any other path only has its backslashes
-// turned. <root> is the folder set here, else the environment variable
-// KESTRINE_DRIVE_ROOT, else the current directory. Null or "" goes back to
-// that default. The Windows build uses paths as they are and ignores this.
-void platformSetDriveRoot(const char* folder);
-// The file-system path that `path` names, UTF-8, cut to fit `size` bytes with
-// its terminator. Returns the whole length, so a caller can tell it was cut.
-size_t platformFileSystemPath(const char16_t* path, char* out, size_t size);
-
 // Windows for the popups: the plug-in's hidden relay window, and messages to
 // the popup companion's windows. A window procedure has the system's window
 // calling convention. The native build has no windows: there a window is the

@@ -1,8 +1,8 @@
 // POSIX implementation of the platform primitives, for the native build.
 // When a simulated host installs a clock, the tick count, event waits and
 // sleeps follow it; otherwise they use the monotonic clock.
-#include "platform/clock_hooks.h"
 #include "platform/platform.h"
+#include "platform/seams.h"
 
 #include <atomic>
 #include <cctype>

@@ -1,5 +1,5 @@
 // Win32 implementation of the platform primitives, for the product build.
-#include "platform/platform.h"
+#include "platform/seams.h"
 
 #include <windows.h>
 

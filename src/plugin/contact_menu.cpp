@@ -2,11 +2,10 @@
 // their visibility before the menu opens.
 #include "plugin/contact_menu.h"
 
-#include "plugin/host.h"
-#include "plugin/host_names.h"
+#include "host/bindings.h"
+#include "host/host_names.h"
+#include "host/translation_guard.h"
 #include "plugin/plugin_state.h"
-#include "plugin/lifecycle_steps.h"
-#include "plugin/wide_text.h"
 #include "tracking/enable_rules.h"
 #include "tracking/tracked_types.h"
 

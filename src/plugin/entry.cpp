@@ -1,6 +1,6 @@
 // The library's exports: the information record, the interface list, Load
 // and Unload, and the Windows entry function.
-#include "plugin/host_api.h"
+#include "host/host_api.h"
 #include "plugin/lifecycle.h"
 #include "plugin/plugin_info.h"
 #include "plugin/plugin_state.h"

@@ -1,13 +1,20 @@
 // Load, onModulesLoaded and onPreShutdown, step by step in their fixed order.
-// Steps owned by other subsystems are declared in plugin/lifecycle_steps.h.
+// Each subsystem declares the steps it owns in its own header.
 #include "plugin/lifecycle.h"
 
-#include "plugin/host.h"
-#include "plugin/host_names.h"
+#include "host/bindings.h"
+#include "host/host_names.h"
+#include "options/type_options.h"
+#include "outputs/history.h"
+#include "outputs/sounds_speech.h"
+#include "plugin/contact_menu.h"
 #include "plugin/plugin_info.h"
 #include "plugin/plugin_state.h"
-#include "options/type_options.h"
-#include "plugin/lifecycle_steps.h"
+#include "popups/popups.h"
+#include "tracking/change_detection.h"
+#include "tracking/pending_queue.h"
+#include "tracking/resident_keys.h"
+#include "tracking/suppression.h"
 #include "tracking/tracked_types.h"
 
 #include <cstring>

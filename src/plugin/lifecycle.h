@@ -2,7 +2,7 @@
 // teardown at pre-shutdown. All three run on the host's main thread.
 #pragma once
 
-#include "plugin/host_api.h"
+#include "host/host_api.h"
 
 // Load: binds to the host, reads the plug-in-wide flags, registers what needs
 // only the host and hooks the six events. Always 0; tracking is still off.

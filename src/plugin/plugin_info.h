@@ -1,7 +1,7 @@
 // The plug-in information record, the interface list and the version text.
 #pragma once
 
-#include "plugin/host_api.h"
+#include "host/host_api.h"
 
 extern PluginInfo pluginInfo;
 extern const Uuid pluginInterfaces[3];  // two interfaces, then sixteen zero bytes

@@ -2,8 +2,8 @@
 // and shutdown, read from any thread. Lives from Load to the library's unload.
 #pragma once
 
+#include "host/host_api.h"
 #include "host/settings_keys.h"
-#include "plugin/host_api.h"
 
 #include <atomic>
 
@@ -20,7 +20,6 @@ enum HookIndex {
 };
 
 struct PluginState {
-    PluginLink* link = nullptr;
     void* moduleInstance = nullptr;  // the library's instance handle, for resources
     int UnifiedContextMenus = 0;
     int PerDefaultLogSubcontacts = 1;

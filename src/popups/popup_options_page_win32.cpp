@@ -1,11 +1,11 @@
 // The popup options page of a tracked type: the texts that name the type, the
 // click-action drop-downs, which controls are usable for the check boxes'
 // states, and the preview. Loading and Apply are the options layer's.
+#include "host/bindings.h"
+#include "host/translation_guard.h"
 #include "options/options_pages.h"
 #include "options/type_options.h"
-#include "plugin/host.h"
 #include "plugin/plugin_state.h"
-#include "plugin/wide_text.h"
 #include "popups/popups.h"
 #include "resources/resource.h"
 #include "tracking/tracked_types.h"

@@ -1,11 +1,10 @@
 // The hidden relay window. It belongs to the thread that handles the host's
 // modules-loaded event, so the click actions that open host windows, sent to
 // it synchronously from a popup's thread, run on the host's main thread.
+#include "host/bindings.h"
+#include "host/host_names.h"
 #include "platform/platform.h"
-#include "plugin/host.h"
-#include "plugin/host_names.h"
 #include "plugin/plugin_state.h"
-#include "plugin/lifecycle_steps.h"
 #include "popups/popups.h"
 
 std::atomic<void*> popupRelayWindow{nullptr};

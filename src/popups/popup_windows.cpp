@@ -1,9 +1,9 @@
 // The window procedures the popup companion runs for Kestrine's popups: the
 // click actions of change popups, and previews that any click closes.
+#include "host/bindings.h"
+#include "host/host_names.h"
 #include "options/type_options.h"
 #include "platform/platform.h"
-#include "plugin/host.h"
-#include "plugin/host_names.h"
 #include "popups/popups.h"
 
 #include <memory>

@@ -3,15 +3,15 @@
 // popup record.
 #include "popups/popups.h"
 
+#include "host/bindings.h"
+#include "host/host_names.h"
+#include "host/wide_text.h"
 #include "options/type_options.h"
 #include "outputs/history.h"
 #include "outputs/outputs.h"
 #include "outputs/template.h"
 #include "outputs/text_buffer.h"
 #include "platform/platform.h"
-#include "plugin/host.h"
-#include "plugin/host_names.h"
-#include "plugin/wide_text.h"
 #include "tracking/tracked_types.h"
 
 #include <cstring>

@@ -1,11 +1,10 @@
 // Popups through the popup companion: raising them, what their clicks do, and
 // the hidden relay window through which clicks open host windows on the main
 // thread. RaiseChangePopup is declared with the other outputs (outputs/
-// outputs.h), CreatePopupRelay and DestroyPopupRelay with the start-up steps
-// (plugin/lifecycle_steps.h).
+// outputs.h).
 #pragma once
 
-#include "plugin/companion_api.h"
+#include "host/companion_api.h"
 
 #include <atomic>
 #include <cstdint>
@@ -33,6 +32,11 @@ struct PopupClickData {
     ContactHandle contact;
     int32_t typeIndex;
 };
+
+// Modules loaded and pre-shutdown, on the main thread: the hidden window
+// whose procedure runs a popup click's host action on that thread.
+void CreatePopupRelay();
+void DestroyPopupRelay();
 
 // Null until CreatePopupRelay and after DestroyPopupRelay; read by clicks on
 // whatever thread the companion runs its popups on.

@@ -2,14 +2,14 @@
 // the queue, and the comparison with the stored copy of the last value seen.
 #include "tracking/change_detection.h"
 
+#include "host/bindings.h"
+#include "host/host_names.h"
+#include "host/settings_keys.h"
+#include "host/wide_text.h"
 #include "options/type_options.h"
 #include "outputs/dispatch.h"
 #include "outputs/history.h"
-#include "host/settings_keys.h"
-#include "plugin/host.h"
-#include "plugin/host_names.h"
 #include "plugin/plugin_state.h"
-#include "plugin/wide_text.h"
 #include "tracking/delayed_call_queue.h"
 #include "tracking/enable_rules.h"
 #include "tracking/pending_queue.h"

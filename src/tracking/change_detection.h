@@ -2,7 +2,7 @@
 // reports of real changes and removals.
 #pragma once
 
-#include "plugin/host_api.h"
+#include "host/host_api.h"
 
 // A queued examination; owned by its queued call until it runs or is superseded.
 struct PendingChange {

@@ -28,8 +28,8 @@
 // `param` with the caller.
 #include "tracking/delayed_call_queue.h"
 
-#include "plugin/host.h"
-#include "plugin/host_names.h"
+#include "host/bindings.h"
+#include "host/host_names.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -2,7 +2,7 @@
 // now, earliest first, on one worker thread of its own.
 #pragma once
 
-#include "plugin/host_api.h"
+#include "host/host_api.h"
 #include "platform/platform.h"
 
 #include <atomic>

@@ -1,9 +1,9 @@
 // The enable rules over the per-protocol and per-contact byte flags.
 #include "tracking/enable_rules.h"
 
+#include "host/bindings.h"
+#include "host/host_names.h"
 #include "host/settings_keys.h"
-#include "plugin/host.h"
-#include "plugin/host_names.h"
 #include "plugin/plugin_state.h"
 #include "tracking/tracked_types.h"
 

@@ -3,7 +3,7 @@
 // keep no state: every answer comes from the database.
 #pragma once
 
-#include "plugin/host_api.h"
+#include "host/host_api.h"
 
 enum NotificationKind : int {
     KIND_HISTORY = 0,

@@ -3,7 +3,6 @@
 
 #include "platform/platform.h"
 #include "plugin/plugin_state.h"
-#include "plugin/lifecycle_steps.h"
 #include "tracking/change_detection.h"
 #include "tracking/delayed_call_queue.h"
 

@@ -4,6 +4,13 @@
 
 class DelayedCallQueue;
 
+// Modules loaded: the one queue, with change detection's examination as its
+// handler; plugin.pendingQueue stays null when it could not start, and
+// tracking then stays off. Pre-shutdown: closes the gate below, then tears
+// the queue down.
+void createPendingQueue();
+void destroyPendingQueue();
+
 // Held by a handler for as long as it uses the queue. DESIGN: shutdown first
 // closes the gate, then waits until no handler holds it, and only then
 // destroys the queue; a handler that comes later finds no queue. Both sides

@@ -1,9 +1,9 @@
 // Resident stored copies: the last value seen of a type whose copy must not
 // outlive one run of the host (Status, whose first value after a start is
 // compared with offline).
+#include "host/bindings.h"
 #include "host/settings_keys.h"
-#include "plugin/host.h"
-#include "plugin/lifecycle_steps.h"
+#include "tracking/resident_keys.h"
 #include "tracking/tracked_types.h"
 
 

@@ -1,14 +1,13 @@
 // Facts that hold back popups, sounds and speech, and the gate that reads
 // them: new contacts, offline protocols and fresh connections. History and
 // the log file are never held back here.
+#include "host/bindings.h"
+#include "host/host_names.h"
 #include "host/settings_keys.h"
 #include "options/type_options.h"
-#include "outputs/outputs.h"
 #include "platform/platform.h"
-#include "plugin/host.h"
-#include "plugin/host_names.h"
 #include "plugin/plugin_state.h"
-#include "plugin/lifecycle_steps.h"
+#include "tracking/suppression.h"
 #include "tracking/tracked_types.h"
 
 namespace {

@@ -1,11 +1,12 @@
 // The seven tracked types and the hooks some of them carry.
 #include "tracking/tracked_types.h"
 
+#include "host/bindings.h"
+#include "host/host_names.h"
 #include "host/settings_keys.h"
-#include "plugin/host.h"
-#include "plugin/host_names.h"
+#include "host/translation_guard.h"
+#include "host/wide_text.h"
 #include "plugin/plugin_state.h"
-#include "plugin/wide_text.h"
 
 #include <cstdio>
 #include <cstring>

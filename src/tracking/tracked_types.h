@@ -3,7 +3,7 @@
 // them in table order.
 #pragma once
 
-#include "plugin/host_api.h"
+#include "host/host_api.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 //
 // The tables give the numbers of the page layouts literally, not through the
 // resource header, so that a wrong number there is caught too.
-#include "plugin/host_api.h"
+#include "host/host_api.h"
 
 #include <windows.h>
 #include <commctrl.h>

@@ -2,8 +2,8 @@
 // history call: the host's shutdown goes on within its bound, the held
 // examination makes no further host call, and the library stays mapped
 // until the process ends, since the worker returns into its code.
+#include "host/host_names.h"
 #include "plugin_loader.h"
-#include "plugin/host_names.h"
 #include "support/held_service_call.h"
 #include "support/host_fixture.h"
 

@@ -2,9 +2,9 @@
 // uses: the colour picker, the contact-list control, the dialog that creates
 // pages and sends them a property sheet's notifications, and the dialog
 // translation. Pages here are the test's own, from templates built in memory.
+#include "host/host_names.h"
 #include "host/win32_options_dialog.h"
 #include "host/win32_window_classes.h"
-#include "plugin/host_names.h"
 #include "support/host_fixture.h"
 
 #include <windows.h>

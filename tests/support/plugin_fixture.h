@@ -2,7 +2,7 @@
 // fixture of the tests that follow a change from a write to its outputs.
 #pragma once
 
-#include "plugin/host.h"
+#include "host/bindings.h"
 #include "linked_plugin.h"
 #include "support/host_fixture.h"
 

@@ -3,8 +3,8 @@
 // item writes, and the query services other plug-ins ask.
 #include "plugin/contact_menu.h"
 
-#include "plugin/host_names.h"
-#include "plugin/lifecycle_steps.h"
+#include "host/host_names.h"
+#include "plugin/contact_menu.h"
 #include "support/plugin_fixture.h"
 #include "tracking/tracked_types.h"
 

@@ -7,8 +7,8 @@
 // teardown checks and leave exact times to the native build.
 #include "tracking/delayed_call_queue.h"
 
-#include "plugin/host.h"
-#include "plugin/host_names.h"
+#include "host/bindings.h"
+#include "host/host_names.h"
 #include "support/host_fixture.h"
 
 #include <algorithm>

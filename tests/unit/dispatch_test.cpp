@@ -1,7 +1,7 @@
 // Dispatch: the variable list every output sees, the outputs a linked type
 // reaches, the translated "<empty>", and the forwarding of a most-online
 // subcontact's change to its metacontact.
-#include "plugin/host_names.h"
+#include "host/host_names.h"
 #include "support/plugin_fixture.h"
 
 #include <functional>

@@ -2,12 +2,12 @@
 // original: the pairs accepted and refused, in narrow and wide formats (where
 // %s and %S swap meaning), the guarded translation through the host, and a
 // hostile language table at start-up that must leave the defaults intact.
-#include "plugin/format_signature.h"
+#include "host/format_signature.h"
 
+#include "host/bindings.h"
+#include "host/translation_guard.h"
 #include "options/mir_options.h"
 #include "options/type_options.h"
-#include "plugin/host.h"
-#include "plugin/wide_text.h"
 #include "support/plugin_fixture.h"
 #include "text_convert.h"
 #include "tracking/tracked_types.h"

@@ -1,7 +1,7 @@
 // History logging: the seven event types registered at load, and the event
 // record handed to the history-events companion for each report.
-#include "plugin/companion_api.h"
-#include "plugin/host_names.h"
+#include "host/companion_api.h"
+#include "host/host_names.h"
 #include "support/plugin_fixture.h"
 
 #include <mutex>

@@ -1,8 +1,8 @@
 // Entry and lifecycle: the information record, the plug-in-wide flags, the
 // two start-up phases and the teardown, against the simulated host.
-#include "plugin/host.h"
-#include "plugin/plugin_state.h"
+#include "host/bindings.h"
 #include "linked_plugin.h"
+#include "plugin/plugin_state.h"
 #include "support/host_fixture.h"
 
 #include <cstring>

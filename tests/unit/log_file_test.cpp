@@ -5,7 +5,7 @@
 #include "options/mir_options.h"
 #include "options/type_options.h"
 #include "outputs/outputs.h"
-#include "platform/platform.h"
+#include "platform/seams.h"
 #include "support/plugin_fixture.h"
 #include "tracking/tracked_types.h"
 

@@ -1,8 +1,8 @@
 // Loading of options descriptor tables, reading of text settings and the
 // path rules, against the simulated host.
+#include "host/bindings.h"
+#include "host/host_names.h"
 #include "options/mir_options.h"
-#include "plugin/host.h"
-#include "plugin/host_names.h"
 #include "support/host_fixture.h"
 
 #include <atomic>

@@ -2,7 +2,6 @@
 // plug-in's queue: teardown waits for every handler that holds the queue, and
 // a handler that comes once teardown has begun finds no queue at all.
 #include "platform/platform.h"
-#include "plugin/lifecycle_steps.h"
 #include "plugin/plugin_state.h"
 #include "support/plugin_fixture.h"
 #include "tracking/delayed_call_queue.h"

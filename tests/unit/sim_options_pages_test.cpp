@@ -1,6 +1,6 @@
 // The simulated host's options dialog without windows: "Opt/Initialise"
 // raised by openOptions(), and "Opt/AddPage" recording and keeping pages.
-#include "plugin/host_names.h"
+#include "host/host_names.h"
 #include "scenario.h"
 #include "support/host_fixture.h"
 

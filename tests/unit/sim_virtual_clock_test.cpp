@@ -2,9 +2,9 @@
 // platformTickCount with the clock installed; the test thread drives time.
 // Results the workers write are plain variables on purpose: the clock's
 // settle/advance must be what makes them visible (ThreadSanitizer checks it).
-#include "sim/virtual_clock.h"
+#include "virtual_clock.h"
 
-#include "platform/platform.h"
+#include "platform/seams.h"
 
 #include <gtest/gtest.h>
 

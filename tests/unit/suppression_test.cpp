@@ -1,8 +1,8 @@
 // Suppression: the gate in front of popups, sounds and speech, and the facts
 // it reads. The two 30-second windows are followed on the virtual clock,
 // across the tick counter's wrap too.
-#include "outputs/outputs.h"
 #include "support/plugin_fixture.h"
+#include "tracking/suppression.h"
 #include "tracking/tracked_types.h"
 
 #include <functional>

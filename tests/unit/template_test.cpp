@@ -1,9 +1,9 @@
 // Template expansion: the built-in right-to-left replacement of references
 // and backslash-n, and the two routes through the variables companion,
 // whose records are decoded here the way the companion reads them.
+#include "host/bindings.h"
 #include "outputs/template.h"
 #include "platform/platform.h"
-#include "plugin/host.h"
 #include "support/host_fixture.h"
 #include "text_convert.h"
 

@@ -1,8 +1,8 @@
 // The growable wide-text buffer: growth in steps of 256 with room for the
 // terminator, range replacement with clamping, and no-ops when the host's
 // memory manager has nothing to give.
+#include "host/bindings.h"
 #include "outputs/text_buffer.h"
-#include "plugin/host.h"
 #include "support/host_fixture.h"
 
 #include <string>

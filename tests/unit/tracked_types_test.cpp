@@ -5,9 +5,9 @@
 // and the joining of protocol service names into their fixed buffer.
 #include "tracking/tracked_types.h"
 
-#include "plugin/format_signature.h"
-#include "plugin/host.h"
-#include "plugin/host_names.h"
+#include "host/bindings.h"
+#include "host/format_signature.h"
+#include "host/host_names.h"
 #include "support/host_fixture.h"
 #include "text_convert.h"
 

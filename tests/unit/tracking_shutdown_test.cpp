@@ -3,8 +3,8 @@
 // stops waiting for it. Meant to be run under ThreadSanitizer and
 // AddressSanitizer as well; the checks catch writes that reach the queue after
 // shutdown and blocks left behind.
-#include "platform/platform.h"
-#include "plugin/host_names.h"
+#include "host/host_names.h"
+#include "platform/seams.h"
 #include "support/held_service_call.h"
 #include "support/plugin_fixture.h"
 

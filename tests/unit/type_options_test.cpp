@@ -4,9 +4,9 @@
 // keep while a reload replaces them.
 #include "options/type_options.h"
 
+#include "host/bindings.h"
+#include "host/host_names.h"
 #include "options/mir_options.h"
-#include "plugin/host.h"
-#include "plugin/host_names.h"
 #include "support/plugin_fixture.h"
 #include "text_convert.h"
 #include "tracking/tracked_types.h"

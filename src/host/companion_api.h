@@ -2,7 +2,7 @@
 // the host's records they begin with their size and are zero-filled first.
 #pragma once
 
-#include "plugin/host_api.h"
+#include "host/host_api.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // load. Every call to the host from the plug-in goes through here.
 #pragma once
 
-#include "plugin/host_api.h"
+#include "host/host_api.h"
 
 extern MemoryManagerInterface mmi;
 extern ListInterface listInterface;
@@ -38,3 +38,8 @@ void writeNumberSetting(ContactHandle contact, const char* module, const char* s
 void deleteSetting(ContactHandle contact, const char* module, const char* setting);
 // Marks "module/setting" as held in memory only ("DB/SetSettingResident").
 void markSettingResident(const char* moduleSlashSetting);
+
+// The setting as a new wide text of the host's memory manager (free with
+// mmi.free), converting UTF-8 and ANSI forms; null when missing, not text,
+// or when the host has no memory manager.
+char16_t* readSettingWide(ContactHandle contact, const char* module, const char* setting);

@@ -1,8 +1,7 @@
 // Bindings to the host: the kept link table and the fetched interfaces.
-#include "plugin/host.h"
+#include "host/bindings.h"
 
-#include "plugin/host_names.h"
-#include "plugin/plugin_state.h"
+#include "host/host_names.h"
 
 #include <cstring>
 
@@ -11,6 +10,8 @@ ListInterface listInterface;
 UtfInterface utfInterface;
 
 namespace {
+
+PluginLink* hostLink = nullptr;  // from Load to the library's unload
 
 template <typename Interface>
 void fetchInterface(const char* service, Interface& out, int size)
@@ -27,7 +28,7 @@ void fetchInterface(const char* service, Interface& out, int size)
 
 void bindHost(PluginLink* link)
 {
-    plugin.link = link;
+    hostLink = link;
     fetchInterface(hostnames::GET_MMI, mmi, 60);
     fetchInterface(hostnames::GET_UTFI, utfInterface, 28);
     fetchInterface(hostnames::GET_LI, listInterface, 40);
@@ -35,30 +36,30 @@ void bindHost(PluginLink* link)
 
 intptr_t callService(const char* service, WParam wParam, LParam lParam)
 {
-    if (!plugin.link || !plugin.link->callService) return 0;
-    return plugin.link->callService(service, wParam, lParam);
+    if (!hostLink || !hostLink->callService) return 0;
+    return hostLink->callService(service, wParam, lParam);
 }
 
 bool serviceExists(const char* service)
 {
-    return plugin.link && plugin.link->serviceExists && plugin.link->serviceExists(service) != 0;
+    return hostLink && hostLink->serviceExists && hostLink->serviceExists(service) != 0;
 }
 
 HookHandle hookEvent(const char* event, EventHookFn hook)
 {
-    if (!plugin.link || !plugin.link->hookEvent) return nullptr;
-    return plugin.link->hookEvent(event, hook);
+    if (!hostLink || !hostLink->hookEvent) return nullptr;
+    return hostLink->hookEvent(event, hook);
 }
 
 void unhookEvent(HookHandle hook)
 {
-    if (hook && plugin.link && plugin.link->unhookEvent) plugin.link->unhookEvent(hook);
+    if (hook && hostLink && hostLink->unhookEvent) hostLink->unhookEvent(hook);
 }
 
 ServiceHandle createServiceParam(const char* service, ServiceParamFn fn, LParam extra)
 {
-    if (!plugin.link || !plugin.link->createServiceParam) return nullptr;
-    return plugin.link->createServiceParam(service, fn, extra);
+    if (!hostLink || !hostLink->createServiceParam) return nullptr;
+    return hostLink->createServiceParam(service, fn, extra);
 }
 
 namespace {
@@ -127,4 +128,24 @@ void deleteSetting(ContactHandle contact, const char* module, const char* settin
 void markSettingResident(const char* moduleSlashSetting)
 {
     callService(hostnames::DB_SET_RESIDENT, 1, reinterpret_cast<LParam>(moduleSlashSetting));
+}
+
+char16_t* readSettingWide(ContactHandle contact, const char* module, const char* setting)
+{
+    if (!module || !setting || !mmi.wstrdup) return nullptr;
+    SettingValue value;
+    std::memset(&value, 0, sizeof value);
+    value.type = SETTING_WIDE;
+    SettingRead read = {module, setting, &value};
+    if (callService(hostnames::DB_GET_SETTING_STR, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(&read)) != 0)
+        return nullptr;
+    char16_t* copy = nullptr;
+    switch (value.type) {
+    case SETTING_WIDE: copy = value.pwszVal ? mmi.wstrdup(value.pwszVal) : nullptr; break;
+    case SETTING_ANSI: copy = value.pszVal && mmi.a2u ? mmi.a2u(value.pszVal) : nullptr; break;
+    case SETTING_UTF8: copy = value.pszVal && mmi.a2uCodePage ? mmi.a2uCodePage(65001, value.pszVal) : nullptr; break;
+    default: break;
+    }
+    callService(hostnames::DB_FREE_VARIANT, 0, reinterpret_cast<LParam>(&value));
+    return copy;
 }

@@ -1,6 +1,6 @@
 // Reading the conversions of a format, in the host's convention: in a wide
 // format %s is wide and %S narrow, in a narrow format the other way round.
-#include "plugin/format_signature.h"
+#include "host/format_signature.h"
 
 #include <cstring>
 

@@ -1,0 +1,39 @@
+// The platform layer's seams for the simulated host and the tests, and
+// for nothing else: a virtual clock in place of real time, and where the
+// native build's drives lie. The plug-in itself never includes this header.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Native build only: lets a simulated host drive the plug-in's tick count,
+// timed waits and sleeps from a virtual clock instead of real time.
+struct ClockHooks {
+    void* context;
+    uint32_t (*tickCount)(void* context);
+    // Waits until *signalled is set (then clears it and returns true) or until
+    // `timeoutMs` of clock time have passed (returns false). The flag belongs
+    // to one event and is only read or written inside these two hooks.
+    bool (*waitFlag)(void* context, bool* signalled, uint32_t timeoutMs);
+    void (*setFlag)(void* context, bool* signalled);
+    void (*sleep)(void* context, uint32_t ms);
+    // Seconds since 1970 (UTC) on the clock; null keeps the real time.
+    int64_t (*unixTime)(void* context);
+};
+
+// Null goes back to real time. Install before any event is waited on.
+void platformInstallClock(const ClockHooks* hooks);
+
+// Paths stay in the host's form everywhere in the plug-in; the native build
+// maps them onto the POSIX file system at this edge: "X:\rest" is
+// "<root>/X_drive/rest" (letter upper-cased), "\\server\share\rest" is
+// "<root>/UNC/server/share/rest", any other path only has its backslashes
+// turned. <root> is the folder set here, else the environment variable
+// KESTRINE_DRIVE_ROOT, else the current directory. Null or "" goes back to
+// that default. The Windows build uses paths as they are and ignores this.
+void platformSetDriveRoot(const char* folder);
+// The file-system path that `path` names, UTF-8, cut to fit `size` bytes with
+// its terminator. Returns the whole length, so a caller can tell it was cut.
+size_t platformFileSystemPath(const char16_t* path, char* out, size_t size);
