@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr LParam DISPLAY_NAME_WIDE = 2;
 
 struct StatusName {
     int status;
@@ -44,13 +43,13 @@ void installContactListServices(SimHost& host)
         auto contact = reinterpret_cast<ContactHandle>(w);
         std::string name = h->displayName(contact);
         if (name.empty()) name = contact ? "(Unknown Contact)" : "Me";
-        return reinterpret_cast<intptr_t>(keptText(name, (l & DISPLAY_NAME_WIDE) != 0));
+        return reinterpret_cast<intptr_t>(keptText(name, (l & CLIST_TEXT_WIDE) != 0));
     });
     host.services.create(hostnames::CLIST_GET_STATUS_DESCRIPTION, [](WParam w, LParam l) -> intptr_t {
         std::string text = "Unknown";
         for (const StatusName& s : statusNames)
             if (s.status == static_cast<int>(w)) text = s.text;
-        return reinterpret_cast<intptr_t>(keptText(text, (l & DISPLAY_NAME_WIDE) != 0));
+        return reinterpret_cast<intptr_t>(keptText(text, (l & CLIST_TEXT_WIDE) != 0));
     });
     host.services.create(hostnames::CLIST_ADD_CONTACT_MENU_ITEM, [h](WParam, LParam l) -> intptr_t {
         auto* record = reinterpret_cast<MenuItemRecord*>(l);

@@ -48,7 +48,7 @@ intptr_t ServiceRegistry::call(const std::string& name, WParam wParam, LParam lP
         if (found != services_.end()) fn = found->second;
     }
     if (watcher) watcher(name);
-    return fn ? fn(wParam, lParam) : SERVICE_NOT_FOUND;
+    return fn ? fn(wParam, lParam) : HOST_SERVICE_NOT_FOUND;
 }
 
 void ServiceRegistry::watchCalls(CallWatcher watcher)

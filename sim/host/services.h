@@ -14,9 +14,6 @@
 #include <unordered_map>
 #include <vector>
 
-// What calling a service that does not exist returns.
-constexpr intptr_t SERVICE_NOT_FOUND = static_cast<intptr_t>(0x80000000u);
-
 using ServiceFn = std::function<intptr_t(WParam, LParam)>;
 using CallWatcher = std::function<void(const std::string& name)>;
 

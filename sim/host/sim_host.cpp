@@ -36,7 +36,7 @@ int HOSTAPI linkUnhookEvent(HookHandle hook)
 
 intptr_t HOSTAPI linkCallService(const char* service, WParam wParam, LParam lParam)
 {
-    if (!service) return SERVICE_NOT_FOUND;
+    if (!service) return HOST_SERVICE_NOT_FOUND;
     return SimHost::instance().services.call(service, wParam, lParam);
 }
 

@@ -29,7 +29,6 @@ namespace {
 
 constexpr int MAX_COLUMNS = 16;
 constexpr uint8_t BLANK_IMAGE = 0xFF;
-constexpr int FONT_COUNT = 19;
 constexpr int FONT_CONTACTS = 0;
 constexpr int FONT_GROUPS = 4;
 constexpr int CELL_WIDTH = 18;  // a 16-pixel icon with a pixel on each side
@@ -68,7 +67,7 @@ struct Look {
     int leftMargin = 0;
     int indent = 5;
     bool hideEmptyGroups = false;
-    COLORREF textColours[FONT_COUNT];
+    COLORREF textColours[LIST_FONT_COUNT];
 };
 
 // The host's own look, before a page sets one.
@@ -571,7 +570,7 @@ LRESULT onListMessage(ListControl& c, UINT message, WPARAM wParam, LPARAM lParam
         return node ? static_cast<LRESULT>(node->handle) : 0;
     }
     case LIST_SET_TEXT_COLOUR:
-        if (wParam < FONT_COUNT) c.look.textColours[wParam] = static_cast<COLORREF>(lParam);
+        if (wParam < LIST_FONT_COUNT) c.look.textColours[wParam] = static_cast<COLORREF>(lParam);
         break;
     case LIST_ADD_INFO_ROW: {
         auto* record = reinterpret_cast<const ListInfoRowRecord*>(lParam);

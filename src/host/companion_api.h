@@ -6,12 +6,6 @@
 
 #include <cstdint>
 
-#if defined(_WIN32)
-#define HOSTAPI_WINDOW __stdcall  // window procedures are stdcall on Windows
-#else
-#define HOSTAPI_WINDOW
-#endif
-
 extern "C" {
 
 // "HistoryEvents/Register" (wParam: the record).

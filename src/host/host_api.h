@@ -10,8 +10,12 @@
 
 #if defined(_WIN32)
 #define HOSTAPI __cdecl
+// Window and dialog procedures, the plug-in's and the companions' alike, have
+// the system's callback convention.
+#define HOSTAPI_WINDOW __stdcall
 #else
 #define HOSTAPI
+#define HOSTAPI_WINDOW
 #endif
 
 // Checks a record's size where the host fixes it; pointers are 32 bits there.
@@ -256,17 +260,14 @@ HOST_RECORD_SIZE(TimestampRecord, 12);
 
 // "LangPack/TranslateString" wParam: ask for a wide result.
 enum : WParam { TRANSLATE_WIDE = 4096 };
+// "CList/GetContactDisplayName" and "CList/GetStatusModeDescription" lParam:
+// a wide or a narrow text.
+enum : LParam { CLIST_TEXT_NARROW = 0, CLIST_TEXT_WIDE = 2 };
 
-// The calling convention of a dialog procedure (the Win32 callback one).
-#if defined(_WIN32)
-#define HOSTDLGAPI __stdcall
-#else
-#define HOSTDLGAPI
-#endif
 
 // An options page's dialog procedure: window, message, wParam, lParam, as
 // the system's dialog manager calls it. A Win32 dialog procedure is cast to it.
-typedef intptr_t(HOSTDLGAPI* PageDialogProc)(void* window, uint32_t message, WParam wParam, LParam lParam);
+typedef intptr_t(HOSTAPI_WINDOW* PageDialogProc)(void* window, uint32_t message, WParam wParam, LParam lParam);
 
 // "Opt/AddPage": wParam the opaque value the host passed with "Opt/Initialise".
 // The narrow texts and the list of controls must live for the call only.

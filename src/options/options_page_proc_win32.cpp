@@ -7,6 +7,7 @@
 #include "host/host_names.h"
 #include "host/translation_guard.h"
 #include "host/wide_text.h"
+#include "host/window_classes.h"
 #include "options/options_pages.h"
 #include "options/type_options.h"
 #include "tracking/tracked_types.h"
@@ -23,8 +24,6 @@ namespace {
 constexpr int TEXT_SIZE = 1024;  // characters with the terminator, on reading and on Apply
 constexpr size_t PROTOCOL_KEY_SIZE = 128;
 constexpr WPARAM PROTOCOL_NAME_SIZE = 128;
-constexpr UINT COLOUR_PICKER_SET = 0x1000;
-constexpr UINT COLOUR_PICKER_GET = 0x1001;
 constexpr WPARAM PROTOCOL_LIST_ARRANGEMENT = 3;
 constexpr UINT STATE_IMAGE_BITS = 0xF000;  // LVIS_STATEIMAGEMASK: the check box of an item
 

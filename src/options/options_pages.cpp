@@ -44,7 +44,7 @@ using TypePageProc = intptr_t (*)(int, void*, unsigned, WParam, LParam);
 // The host calls a page procedure with the window's four arguments only; one
 // instance per type and page supplies the type.
 template <TypePageProc Proc, int TypeIndex>
-intptr_t HOSTDLGAPI forwardToType(void* window, uint32_t message, WParam wParam, LParam lParam)
+intptr_t HOSTAPI_WINDOW forwardToType(void* window, uint32_t message, WParam wParam, LParam lParam)
 {
     return Proc(TypeIndex, window, message, wParam, lParam);
 }

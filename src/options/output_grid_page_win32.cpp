@@ -5,6 +5,7 @@
 #include "host/bindings.h"
 #include "host/host_names.h"
 #include "host/translation_guard.h"
+#include "host/window_classes.h"
 #include "options/options_pages.h"
 #include "plugin/plugin_state.h"
 #include "resources/resource.h"
@@ -19,62 +20,6 @@
 
 namespace {
 
-// Messages of the host's contact-list control; items are its opaque handles.
-enum : UINT {
-    CLM_DELETE_ITEM = 0x1003,
-    CLM_FIND_CONTACT = 0x1008,
-    CLM_GET_CELL_IMAGE = 0x1010,
-    CLM_GET_CELL_IMAGE_LIST = 0x1011,
-    CLM_HIT_TEST = 0x1019,
-    CLM_SET_BACKGROUND_BITMAP = 0x101B,
-    CLM_SET_BACKGROUND_COLOUR = 0x101C,
-    CLM_SET_CELL_COLUMNS = 0x101E,
-    CLM_SET_CELL_IMAGE = 0x101F,
-    CLM_SET_CELL_IMAGE_LIST = 0x1020,
-    CLM_SET_INDENT = 0x1022,
-    CLM_SET_HIDE_EMPTY_GROUPS = 0x1026,
-    CLM_SET_GREY_OUT_FLAGS = 0x1027,
-    CLM_SET_LEFT_MARGIN = 0x102F,
-    CLM_GET_ITEM_TYPE = 0x1031,
-    CLM_GET_NEXT_ITEM = 0x1032,
-    CLM_SET_TEXT_COLOUR = 0x1034,
-    CLM_ADD_INFO_ROW = 0x1035,
-};
-enum : int { ITEM_GROUP = 0, ITEM_CONTACT = 1, ITEM_INFO = 3 };
-enum : WPARAM { NEXT_ROOT = 0, NEXT_CHILD = 1, NEXT_CONTACT = 5, NEXT_GROUP = 7 };
-// Notification codes of the control.
-enum : int {
-    CLN_CLICK = -2,
-    CLN_REBUILT = -101,
-    CLN_OPTIONS_CHANGED = -106,
-    CLN_NEW_CONTACT = -108,
-    CLN_CONTACT_MOVED = -109,
-};
-constexpr DWORD HIT_ON_CELL = 0x0200;
-constexpr DWORD INFO_ROW_GROUP_FONT = 0x0080;
-constexpr LONG_PTR STYLE_SHOW_HIDDEN = 0x0002;
-constexpr int FONT_COUNT = 19;
-
-// The control's information-row record.
-struct InfoRowRecord {
-    int cbSize;  // 20
-    const wchar_t* text;
-    HANDLE parentGroup;  // null: the top level
-    DWORD flags;
-    HICON icon;
-};
-HOST_RECORD_SIZE(InfoRowRecord, 20);
-
-// What the control's WM_NOTIFY carries.
-struct ListNotifyRecord {
-    NMHDR header;
-    HANDLE item;
-    int action;
-    int column;  // -1: not on a cell column
-    DWORD hitFlags;
-    POINT point;  // client coordinates
-};
-HOST_RECORD_SIZE(ListNotifyRecord, 36);
 
 constexpr int COLUMN_COUNT = KIND_COUNT;  // one column per NotificationKind, in kind order
 constexpr uint8_t IMAGE_OFF = 0;
@@ -94,20 +39,20 @@ using Item = LRESULT;  // an item handle of the control; 0 is none
 
 Item nextItem(HWND list, WPARAM code, Item from)
 {
-    return SendMessageW(list, CLM_GET_NEXT_ITEM, code, from);
+    return SendMessageW(list, LIST_GET_NEXT_ITEM, code, from);
 }
-int itemType(HWND list, Item item) { return static_cast<int>(SendMessageW(list, CLM_GET_ITEM_TYPE, static_cast<WPARAM>(item), 0)); }
+int itemType(HWND list, Item item) { return static_cast<int>(SendMessageW(list, LIST_GET_ITEM_TYPE, static_cast<WPARAM>(item), 0)); }
 uint8_t cellImage(HWND list, Item item, int column)
 {
-    return static_cast<uint8_t>(SendMessageW(list, CLM_GET_CELL_IMAGE, static_cast<WPARAM>(item), MAKELPARAM(column, 0)));
+    return static_cast<uint8_t>(SendMessageW(list, LIST_GET_CELL_IMAGE, static_cast<WPARAM>(item), MAKELPARAM(column, 0)));
 }
 void setCellImage(HWND list, Item item, int column, uint8_t image)
 {
-    SendMessageW(list, CLM_SET_CELL_IMAGE, static_cast<WPARAM>(item), MAKELPARAM(column, image));
+    SendMessageW(list, LIST_SET_CELL_IMAGE, static_cast<WPARAM>(item), MAKELPARAM(column, image));
 }
 Item contactItem(HWND list, ContactHandle contact)
 {
-    return SendMessageW(list, CLM_FIND_CONTACT, reinterpret_cast<WPARAM>(contact), 0);
+    return SendMessageW(list, LIST_FIND_CONTACT, reinterpret_cast<WPARAM>(contact), 0);
 }
 
 // The first group or contact of a level: the item itself when it is one,
@@ -137,7 +82,7 @@ void FillContactCells(int typeIndex, HWND list)
         Item item = contactItem(list, contact);
         if (!item) continue;
         if (!isTypeEnabledForProtocol(typeIndex, contactProtocol(contact))) {
-            SendMessageW(list, CLM_DELETE_ITEM, static_cast<WPARAM>(item), 0);
+            SendMessageW(list, LIST_DELETE_ITEM, static_cast<WPARAM>(item), 0);
             continue;
         }
         for (int column = 0; column < COLUMN_COUNT; ++column)
@@ -154,14 +99,14 @@ void UpdateGroupCells(HWND list, Item first, Item parent, int* counters)
     int count[COLUMN_COUNT] = {};
     for (bool& on : allOn) on = true;
 
-    for (Item group = firstOfType(list, first, ITEM_GROUP, NEXT_GROUP); group; group = nextItem(list, NEXT_GROUP, group)) {
-        if (Item child = nextItem(list, NEXT_CHILD, group)) UpdateGroupCells(list, child, group, count);
+    for (Item group = firstOfType(list, first, LIST_ITEM_GROUP, LIST_NEXT_GROUP); group; group = nextItem(list, LIST_NEXT_GROUP, group)) {
+        if (Item child = nextItem(list, LIST_NEXT_CHILD, group)) UpdateGroupCells(list, child, group, count);
         // A blank group (no contact below) does not turn this level off.
         for (int column = 0; column < COLUMN_COUNT; ++column)
             if (cellImage(list, group, column) == IMAGE_OFF) allOn[column] = false;
     }
-    for (Item contact = firstOfType(list, first, ITEM_CONTACT, NEXT_CONTACT); contact;
-         contact = nextItem(list, NEXT_CONTACT, contact)) {
+    for (Item contact = firstOfType(list, first, LIST_ITEM_CONTACT, LIST_NEXT_CONTACT); contact;
+         contact = nextItem(list, LIST_NEXT_CONTACT, contact)) {
         for (int column = 0; column < COLUMN_COUNT; ++column) {
             uint8_t image = cellImage(list, contact, column);
             if (image == IMAGE_OFF) allOn[column] = false;
@@ -181,31 +126,31 @@ void UpdateGroupCells(HWND list, Item first, Item parent, int* counters)
 // in the column, unless its cell is blank.
 void SetChildCells(HWND list, Item first, int column, uint8_t image)
 {
-    for (Item group = firstOfType(list, first, ITEM_GROUP, NEXT_GROUP); group; group = nextItem(list, NEXT_GROUP, group))
-        if (Item child = nextItem(list, NEXT_CHILD, group)) SetChildCells(list, child, column, image);
-    for (Item contact = firstOfType(list, first, ITEM_CONTACT, NEXT_CONTACT); contact;
-         contact = nextItem(list, NEXT_CONTACT, contact)) {
+    for (Item group = firstOfType(list, first, LIST_ITEM_GROUP, LIST_NEXT_GROUP); group; group = nextItem(list, LIST_NEXT_GROUP, group))
+        if (Item child = nextItem(list, LIST_NEXT_CHILD, group)) SetChildCells(list, child, column, image);
+    for (Item contact = firstOfType(list, first, LIST_ITEM_CONTACT, LIST_NEXT_CONTACT); contact;
+         contact = nextItem(list, LIST_NEXT_CONTACT, contact)) {
         uint8_t current = cellImage(list, contact, column);
         if (current != IMAGE_BLANK && current != image) setCellImage(list, contact, column, image);
     }
 }
 
-void updateAllGroups(HWND page, HWND list) { UpdateGroupCells(list, nextItem(list, NEXT_ROOT, 0), allContactsRowOf(page), nullptr); }
+void updateAllGroups(HWND page, HWND list) { UpdateGroupCells(list, nextItem(list, LIST_NEXT_ROOT, 0), allContactsRowOf(page), nullptr); }
 
 // The look the page wants whatever the host's list options say; set again
 // when the host resets them.
 void ApplyListLook(HWND list)
 {
-    SendMessageW(list, CLM_SET_BACKGROUND_BITMAP, 0, 0);
-    SendMessageW(list, CLM_SET_BACKGROUND_COLOUR, GetSysColor(COLOR_WINDOW), 0);
-    SendMessageW(list, CLM_SET_GREY_OUT_FLAGS, 0, 0);
-    SendMessageW(list, CLM_SET_LEFT_MARGIN, 4, 0);
-    SendMessageW(list, CLM_SET_INDENT, 10, 0);
-    SendMessageW(list, CLM_SET_HIDE_EMPTY_GROUPS, 1, 0);
-    for (int font = 0; font < FONT_COUNT; ++font)
-        SendMessageW(list, CLM_SET_TEXT_COLOUR, static_cast<WPARAM>(font), static_cast<LPARAM>(GetSysColor(COLOR_WINDOWTEXT)));
+    SendMessageW(list, LIST_SET_BACKGROUND_BITMAP, 0, 0);
+    SendMessageW(list, LIST_SET_BACKGROUND_COLOUR, GetSysColor(COLOR_WINDOW), 0);
+    SendMessageW(list, LIST_SET_GREY_OUT_FLAGS, 0, 0);
+    SendMessageW(list, LIST_SET_LEFT_MARGIN, 4, 0);
+    SendMessageW(list, LIST_SET_INDENT, 10, 0);
+    SendMessageW(list, LIST_SET_HIDE_EMPTY_GROUPS, 1, 0);
+    for (int font = 0; font < LIST_FONT_COUNT; ++font)
+        SendMessageW(list, LIST_SET_TEXT_COLOUR, static_cast<WPARAM>(font), static_cast<LPARAM>(GetSysColor(COLOR_WINDOWTEXT)));
     // Hidden contacts have flags too; the control rebuilds itself when this bit changes.
-    SetWindowLongPtrW(list, GWL_STYLE, GetWindowLongPtrW(list, GWL_STYLE) | STYLE_SHOW_HIDDEN);
+    SetWindowLongPtrW(list, GWL_STYLE, GetWindowLongPtrW(list, GWL_STYLE) | LIST_STYLE_SHOW_HIDDEN);
 }
 
 // Systems before 5.1 draw no alpha channel, so their list is 16-bit with a mask.
@@ -255,19 +200,19 @@ void initialise(int typeIndex, HWND page)
 
     HWND list = gridOf(page);
     HIMAGELIST images = createCellImages();
-    SendMessageW(list, CLM_SET_CELL_IMAGE_LIST, 0, reinterpret_cast<LPARAM>(images));
+    SendMessageW(list, LIST_SET_CELL_IMAGE_LIST, 0, reinterpret_cast<LPARAM>(images));
     setLegendIcons(page, images);
     // The row does not exist yet: a rebuild now fills the contacts alone.
     SetWindowLongPtrW(page, DWLP_USER, 0);
     ApplyListLook(list);
-    SendMessageW(list, CLM_SET_CELL_COLUMNS, COLUMN_COUNT, 0);
+    SendMessageW(list, LIST_SET_CELL_COLUMNS, COLUMN_COUNT, 0);
 
-    InfoRowRecord row;
+    ListInfoRowRecord row;
     std::memset(&row, 0, sizeof row);
     row.cbSize = sizeof row;
     row.text = reinterpret_cast<const wchar_t*>(translateWide(u"** All contacts **"));
-    row.flags = INFO_ROW_GROUP_FONT;
-    SetWindowLongPtrW(page, DWLP_USER, SendMessageW(list, CLM_ADD_INFO_ROW, 0, reinterpret_cast<LPARAM>(&row)));
+    row.flags = LIST_INFO_GROUP_FONT;
+    SetWindowLongPtrW(page, DWLP_USER, SendMessageW(list, LIST_ADD_INFO_ROW, 0, reinterpret_cast<LPARAM>(&row)));
 
     FillContactCells(typeIndex, list);
     updateAllGroups(page, list);
@@ -279,17 +224,17 @@ void onClick(HWND page, HWND list, const ListNotifyRecord& click)
 {
     if (click.column == -1) return;
     DWORD flags = 0;
-    Item item = SendMessageW(list, CLM_HIT_TEST, reinterpret_cast<WPARAM>(&flags), MAKELPARAM(click.point.x, click.point.y));
-    if (!item || !(flags & HIT_ON_CELL)) return;
+    Item item = SendMessageW(list, LIST_HIT_TEST, reinterpret_cast<WPARAM>(&flags), MAKELPARAM(click.point.x, click.point.y));
+    if (!item || !(flags & LIST_HIT_CELL)) return;
     // An on cell and a blank one both turn off.
     uint8_t image = cellImage(list, item, click.column) == IMAGE_OFF ? onImage(click.column) : IMAGE_OFF;
     switch (itemType(list, item)) {
-    case ITEM_CONTACT: setCellImage(list, item, click.column, image); break;
-    case ITEM_INFO:
+    case LIST_ITEM_CONTACT: setCellImage(list, item, click.column, image); break;
+    case LIST_ITEM_INFO:
         if (item == allContactsRowOf(page)) SetChildCells(list, item, click.column, image);
         break;
-    case ITEM_GROUP:
-        if (Item child = nextItem(list, NEXT_CHILD, item)) SetChildCells(list, child, click.column, image);
+    case LIST_ITEM_GROUP:
+        if (Item child = nextItem(list, LIST_NEXT_CHILD, item)) SetChildCells(list, child, click.column, image);
         break;
     default: break;
     }
@@ -301,14 +246,14 @@ void onListNotify(int typeIndex, HWND page, const NMHDR& header)
 {
     HWND list = gridOf(page);
     switch (static_cast<int>(header.code)) {
-    case CLN_REBUILT:
-    case CLN_NEW_CONTACT:
+    case LIST_NOTIFY_REBUILT:
+    case LIST_NOTIFY_NEW_CONTACT:
         FillContactCells(typeIndex, list);
         updateAllGroups(page, list);
         break;
-    case CLN_CONTACT_MOVED: updateAllGroups(page, list); break;
-    case CLN_OPTIONS_CHANGED: ApplyListLook(list); break;
-    case CLN_CLICK: onClick(page, list, reinterpret_cast<const ListNotifyRecord&>(header)); break;
+    case LIST_NOTIFY_CONTACT_MOVED: updateAllGroups(page, list); break;
+    case LIST_NOTIFY_OPTIONS_CHANGED: ApplyListLook(list); break;
+    case LIST_NOTIFY_CLICK: onClick(page, list, reinterpret_cast<const ListNotifyRecord&>(header)); break;
     default: break;
     }
 }
@@ -335,7 +280,7 @@ intptr_t OutputGridPageProc(int typeIndex, void* window, unsigned message, WPara
     case WM_INITDIALOG: initialise(typeIndex, page); return TRUE;
     case WM_SETFOCUS: SetFocus(gridOf(page)); return FALSE;
     case WM_DESTROY:
-        ImageList_Destroy(reinterpret_cast<HIMAGELIST>(SendMessageW(gridOf(page), CLM_GET_CELL_IMAGE_LIST, 0, 0)));
+        ImageList_Destroy(reinterpret_cast<HIMAGELIST>(SendMessageW(gridOf(page), LIST_GET_CELL_IMAGE_LIST, 0, 0)));
         destroyLegendIcons(page);
         return FALSE;
     case WM_NOTIFY: {

@@ -130,9 +130,9 @@ void buildPopups(int i, TypeTables& t, TypeOptions& o, const char16_t* lower)
         row(&o.PopupsWinColors, OPT_CHECK, 1002, "PopupsWinColors", 0),
         row(&o.PopupsDefaultColors, OPT_CHECK, 1003, "PopupsDefaultColors", 0),
         // Three buttons share one key; only the first loads the field.
-        row(&o.PopupsDelayType, OPT_RADIO, 1007, "PopupsDelayType", 0, 0),
-        row(nullptr, OPT_RADIO, 1008, "PopupsDelayType", 0, 1),
-        row(nullptr, OPT_RADIO, 1009, "PopupsDelayType", 0, 2),
+        row(&o.PopupsDelayType, OPT_RADIO, 1007, "PopupsDelayType", POPUP_DELAY_FROM_COMPANION, POPUP_DELAY_FROM_COMPANION),
+        row(nullptr, OPT_RADIO, 1008, "PopupsDelayType", POPUP_DELAY_FROM_COMPANION, POPUP_DELAY_CUSTOM),
+        row(nullptr, OPT_RADIO, 1009, "PopupsDelayType", POPUP_DELAY_FROM_COMPANION, POPUP_DELAY_PERMANENT),
         row(&o.PopupsTimeout, OPT_SPIN, 1001, "PopupsTimeout", 10, 1061, 1, 255),
         row(&o.PopupsRightClick, OPT_COMBO_INDEX, 1022, "PopupsRightClick", 1),
         row(&o.PopupsLeftClick, OPT_COMBO_INDEX, 1023, "PopupsLeftClick", 2),

@@ -10,6 +10,13 @@
 
 constexpr int OPTION_TEXT_SIZE = 1024;  // wide characters, terminator included
 
+// What PopupsDelayType holds: how long a popup stays.
+enum PopupDelayType : uint16_t {
+    POPUP_DELAY_FROM_COMPANION = 0,  // the companion's own time-out
+    POPUP_DELAY_CUSTOM = 1,          // PopupsTimeout seconds
+    POPUP_DELAY_PERMANENT = 2,       // until closed
+};
+
 struct TypeOptions {
     uint8_t TrackOnlyWhenNotOffline;
     uint8_t DontNotifyOnConnect;
@@ -27,7 +34,7 @@ struct TypeOptions {
     uint8_t PopupsTrackRemoves;
     char16_t PopupsTemplateChanged[OPTION_TEXT_SIZE];
     char16_t PopupsTemplateRemoved[OPTION_TEXT_SIZE];
-    uint16_t PopupsDelayType;  // 0 the companion's, 1 PopupsTimeout, 2 permanent
+    uint16_t PopupsDelayType;  // a PopupDelayType
     uint16_t PopupsTimeout;    // seconds
     uint8_t PopupsWinColors;
     uint8_t PopupsDefaultColors;

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr LParam DISPLAY_NAME_WIDE = 2;
 constexpr int DATE_TEXT_SIZE = 128;
 
 bool isNameChar(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'-' || c == u'_'; }
@@ -44,7 +43,7 @@ Meaning lookUp(const char16_t* at, unsigned count, ContactHandle contact, const 
 {
     if (count == 9 && std::memcmp(at, u"%contact%", 9 * sizeof(char16_t)) == 0) {
         return {true, callServiceForPointer<const char16_t>(hostnames::CLIST_GET_DISPLAY_NAME,
-                                                            reinterpret_cast<WParam>(contact), DISPLAY_NAME_WIDE)};
+                                                            reinterpret_cast<WParam>(contact), CLIST_TEXT_WIDE)};
     }
     if (count == 6 && std::memcmp(at, u"%date%", 6 * sizeof(char16_t)) == 0) {
         std::memset(dateText, 0, sizeof dateText);

@@ -3,6 +3,8 @@
 // test the platform themselves.
 #pragma once
 
+#include "host/host_api.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -69,12 +71,7 @@ void platformDestroyIcon(void* icon);  // null is ignored
 // calling convention. The native build has no windows: there a window is the
 // address of a pointer to its procedure, and a message sent to it is that
 // procedure called on the sending thread.
-#if defined(_WIN32)
-#define PLATFORM_WINDOW_CALL __stdcall
-#else
-#define PLATFORM_WINDOW_CALL
-#endif
-typedef intptr_t(PLATFORM_WINDOW_CALL* PlatformWindowProc)(void* window, unsigned message, uintptr_t wParam,
+typedef intptr_t(HOSTAPI_WINDOW* PlatformWindowProc)(void* window, unsigned message, uintptr_t wParam,
                                                            intptr_t lParam);
 // A hidden tool window of class "static", named `name`, owned by the calling
 // thread, with `proc` in place of the class's procedure. Null on failure.

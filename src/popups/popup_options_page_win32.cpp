@@ -3,6 +3,7 @@
 // states, and the preview. Loading and Apply are the options layer's.
 #include "host/bindings.h"
 #include "host/translation_guard.h"
+#include "host/window_classes.h"
 #include "options/options_pages.h"
 #include "options/type_options.h"
 #include "plugin/plugin_state.h"
@@ -15,8 +16,6 @@
 namespace {
 
 constexpr int PREVIEW_TEXT_SIZE = 1024;
-constexpr UINT COLOUR_PICKER_GET = 0x1001;
-constexpr uint16_t DELAY_FROM_COMPANION = 0, DELAY_CUSTOM = 1, DELAY_PERMANENT = 2;
 
 // A control is usable when its one check box (if any) is ticked and neither
 // of its excluding boxes (if any) is. 0 names no box.
@@ -68,10 +67,10 @@ void fillActionLists(HWND page)
 // 0..2) the companion's own delay is used, as a real popup would get.
 void previewOptions(HWND page, TypeOptions& o)
 {
-    if (isChecked(page, IDC_POPUP_DELAY_FROMPOPUP)) o.PopupsDelayType = DELAY_FROM_COMPANION;
-    else if (isChecked(page, IDC_POPUP_DELAY_CUSTOM)) o.PopupsDelayType = DELAY_CUSTOM;
-    else if (isChecked(page, IDC_POPUP_DELAY_PERMANENT)) o.PopupsDelayType = DELAY_PERMANENT;
-    else o.PopupsDelayType = DELAY_FROM_COMPANION;
+    if (isChecked(page, IDC_POPUP_DELAY_FROMPOPUP)) o.PopupsDelayType = POPUP_DELAY_FROM_COMPANION;
+    else if (isChecked(page, IDC_POPUP_DELAY_CUSTOM)) o.PopupsDelayType = POPUP_DELAY_CUSTOM;
+    else if (isChecked(page, IDC_POPUP_DELAY_PERMANENT)) o.PopupsDelayType = POPUP_DELAY_PERMANENT;
+    else o.PopupsDelayType = POPUP_DELAY_FROM_COMPANION;
     o.PopupsTimeout = static_cast<uint16_t>(GetDlgItemInt(page, IDC_POPUP_TIMEOUT, nullptr, FALSE));
     o.PopupsBgColor = static_cast<uint32_t>(SendDlgItemMessageW(page, IDC_POPUP_BGCOLOR, COLOUR_PICKER_GET, 0, 0));
     o.PopupsTextColor = static_cast<uint32_t>(SendDlgItemMessageW(page, IDC_POPUP_TEXTCOLOR, COLOUR_PICKER_GET, 0, 0));

@@ -19,12 +19,8 @@
 
 namespace {
 
-constexpr LParam DISPLAY_NAME_WIDE = 2;
-constexpr LParam DISPLAY_NAME_NARROW = 0;
 constexpr int SYSTEM_COLOUR_BUTTON_FACE = 15;
 constexpr int SYSTEM_COLOUR_WINDOW_TEXT = 8;
-constexpr uint16_t DELAY_TYPE_CUSTOM = 1;
-constexpr uint16_t DELAY_TYPE_PERMANENT = 2;
 
 // How a popup looks and behaves, whichever record carries it.
 struct PopupLook {
@@ -52,8 +48,8 @@ PopupLook lookOf(const TypeOptions& o, int typeIndex, PopupClickData* clickData,
     }
     look.windowProc = isPreview ? PreviewPopupProc : ChangePopupProc;
     look.data = isPreview ? nullptr : clickData;
-    if (o.PopupsDelayType == DELAY_TYPE_CUSTOM) look.delaySeconds = o.PopupsTimeout;
-    else if (o.PopupsDelayType == DELAY_TYPE_PERMANENT) look.delaySeconds = -1;
+    if (o.PopupsDelayType == POPUP_DELAY_CUSTOM) look.delaySeconds = o.PopupsTimeout;
+    else if (o.PopupsDelayType == POPUP_DELAY_PERMANENT) look.delaySeconds = -1;
     else look.delaySeconds = 0;
     return look;
 }
@@ -72,13 +68,13 @@ void setLook(Request& request, const PopupLook& look)
 const char16_t* displayNameWide(ContactHandle contact)
 {
     return callServiceForPointer<const char16_t>(hostnames::CLIST_GET_DISPLAY_NAME, reinterpret_cast<WParam>(contact),
-                                                 DISPLAY_NAME_WIDE);
+                                                 CLIST_TEXT_WIDE);
 }
 
 const char* displayNameNarrow(ContactHandle contact)
 {
     return callServiceForPointer<const char>(hostnames::CLIST_GET_DISPLAY_NAME, reinterpret_cast<WParam>(contact),
-                                             DISPLAY_NAME_NARROW);
+                                             CLIST_TEXT_NARROW);
 }
 
 void narrowCopy(char* out, size_t capacity, const char* text)

@@ -18,7 +18,6 @@ namespace {
 constexpr size_t SERVICE_NAME_SIZE = 64;
 constexpr int STATUS_MESSAGE_CAPS = 1;      // "/GetCaps" question: which status modes carry messages
 constexpr intptr_t STATUS_MESSAGE_BIT = 0x80;
-constexpr LParam STATUS_DESCRIPTION_WIDE = 2;
 
 // Builds "protocol + suffix"; false when it would not fit.
 bool joinServiceName(char (&out)[SERVICE_NAME_SIZE], const char* protocol, const char* suffix)
@@ -75,7 +74,7 @@ void clientName(char16_t* out, unsigned capacity, const char16_t* text, uint32_t
 void statusDescription(char16_t* out, unsigned capacity, const char16_t*, uint32_t number)
 {
     auto text = callServiceForPointer<const char16_t>(hostnames::CLIST_GET_STATUS_DESCRIPTION, number,
-                                                      STATUS_DESCRIPTION_WIDE);
+                                                      CLIST_TEXT_WIDE);
     wideCopy(out, capacity, text);
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-intptr_t HOSTDLGAPI pageProc(void*, uint32_t, WParam, LParam) { return 0; }
+intptr_t HOSTAPI_WINDOW pageProc(void*, uint32_t, WParam, LParam) { return 0; }
 
 // What the test's "Opt/Initialise" handler does with the value it receives.
 std::function<void(WParam)> onInitialise;

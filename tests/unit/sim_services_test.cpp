@@ -15,7 +15,7 @@ TEST(SimServices, CallsReachOnlyServicesThatExist)
 {
     ServiceRegistry services;
     EXPECT_FALSE(services.exists("Test/Echo"));
-    EXPECT_EQ(services.call("Test/Echo", 1, 2), SERVICE_NOT_FOUND);
+    EXPECT_EQ(services.call("Test/Echo", 1, 2), HOST_SERVICE_NOT_FOUND);
 
     services.create("Test/Echo", [](WParam w, LParam l) { return static_cast<intptr_t>(w * 10 + l); });
     EXPECT_TRUE(services.exists("Test/Echo"));
@@ -27,7 +27,7 @@ TEST(SimServices, CallsReachOnlyServicesThatExist)
 
     services.remove("Test/Echo");
     EXPECT_FALSE(services.exists("Test/Echo"));
-    EXPECT_EQ(services.call("Test/Echo", 4, 2), SERVICE_NOT_FOUND);
+    EXPECT_EQ(services.call("Test/Echo", 4, 2), HOST_SERVICE_NOT_FOUND);
     EXPECT_EQ(services.callCount(), 4u) << "calls to missing services count too";
 }
 
