@@ -6,7 +6,7 @@
 #include "host/settings_keys.h"
 #include "host/translation_guard.h"
 #include "host/wide_text.h"
-#include "plugin/plugin_state.h"
+#include "resources/resource.h"
 
 #include <cstdio>
 #include <cstring>
@@ -106,26 +106,62 @@ const char16_t STATUS_POPUP_FORMAT[] = u"changed his/her %s to %%new%%: %%msg%% 
 
 }  // namespace
 
+// The history companion's flags of the types that register any.
+constexpr uint32_t HISTORY_FLAGS_LISTENING = 0x400;
+constexpr uint32_t HISTORY_FLAGS_STATUS = 0x500;  // status, x-status and its message
+
 // Rows in the order every loop and page follows; names are parts of stored keys.
 const TrackedType trackedTypes[TRACKED_TYPE_COUNT] = {
-    {"ClientHistory", "Client", 126, 9005, nullptr, clientEquals, clientName, 0, false, false, NO_TYPE, NO_TYPE,
-     false, PROTOCOL_MODULE, "MirVer", true, 0, false, nullptr, nullptr, nullptr, nullptr, 3, 2, clientVariables},
-    {"ListenHistory", "Listening", 135, 9007, listeningCheck, nullptr, nullptr, 0x400, true, false, NO_TYPE, NO_TYPE,
-     false, PROTOCOL_MODULE, "ListeningTo", true, 0, true, "is now listening to %new%", "stopped listening to music",
-     nullptr, nullptr, 30, 0, nullptr},
-    {"NickHistory", "Nickname", 123, 9001, nullptr, nullptr, nullptr, 0, false, false, NO_TYPE, NO_TYPE, false,
-     PROTOCOL_MODULE, "Nick", true, 0, false, nullptr, nullptr, nullptr, nullptr, 3, 0, nullptr},
-    {"StatusHistory", "Status", 125, 25368, nullptr, nullptr, statusDescription, 0x500, false, true, NO_TYPE,
-     TYPE_STATUS_MESSAGE, true, PROTOCOL_MODULE, "Status", false, STATUS_OFFLINE, false, nullptr, nullptr,
-     STATUS_POPUP_FORMAT, nullptr, 3, 1, statusVariables},
-    {"SMH", "Status Message", 124, 9002, statusMessageCheck, nullptr, nullptr, 0, true, false, TYPE_STATUS, NO_TYPE,
-     true, "CList", "StatusMsg", true, 0, false, nullptr, nullptr, nullptr, nullptr, 3, 0, nullptr},
-    {"XSMHistory", "X-Status", 127, 9006, extendedStatusCheck, nullptr, nullptr, 0x500, true, false, NO_TYPE,
-     TYPE_XSTATUS_MESSAGE, true, PROTOCOL_MODULE, "XStatusName", true, 0, true, nullptr, nullptr, STATUS_POPUP_FORMAT,
-     nullptr, 3, 1, extendedStatusVariables},
-    {"XStatusHistory", "X-Status Message", 136, 9008, extendedStatusCheck, nullptr, nullptr, 0x500, true, false,
-     TYPE_XSTATUS, NO_TYPE, true, PROTOCOL_MODULE, "XStatusMsg", true, 0, true, nullptr, nullptr, nullptr, nullptr, 3,
-     0, nullptr},
+    {
+        .name = "ClientHistory", .description = "Client", .iconId = IDI_CLIENT, .eventType = 9005,
+        .equals = clientEquals, .format = clientName,
+        .module = PROTOCOL_MODULE, .setting = "MirVer", .isString = true,
+        .defaultDelay = 3, .extraVariableCount = 2, .addExtraVariables = clientVariables,
+    },
+    {
+        .name = "ListenHistory", .description = "Listening", .iconId = IDI_LISTENING, .eventType = 9007,
+        .protocolCheck = listeningCheck, .historyFlags = HISTORY_FLAGS_LISTENING, .canBeRemoved = true,
+        .module = PROTOCOL_MODULE, .setting = "ListeningTo", .isString = true,
+        .defaultTrackOnlyWhenNotOffline = true,
+        .changedText = "is now listening to %new%", .removedText = "stopped listening to music",
+        .defaultDelay = 30,
+    },
+    {
+        .name = "NickHistory", .description = "Nickname", .iconId = IDI_NICKNAME, .eventType = 9001,
+        .module = PROTOCOL_MODULE, .setting = "Nick", .isString = true,
+        .defaultDelay = 3,
+    },
+    {
+        .name = "StatusHistory", .description = "Status", .iconId = IDI_STATUS, .eventType = 25368,
+        .format = statusDescription, .historyFlags = HISTORY_FLAGS_STATUS, .residentCopy = true,
+        .secondaryType = TYPE_STATUS_MESSAGE, .trackMetacontacts = true,
+        .module = PROTOCOL_MODULE, .setting = "Status", .defaultValue = STATUS_OFFLINE,
+        .popupChangedFormat = STATUS_POPUP_FORMAT,
+        .defaultDelay = 3, .extraVariableCount = 1, .addExtraVariables = statusVariables,
+    },
+    {
+        .name = "SMH", .description = "Status Message", .iconId = IDI_STATUS_MESSAGE, .eventType = 9002,
+        .protocolCheck = statusMessageCheck, .canBeRemoved = true,
+        .primaryType = TYPE_STATUS, .trackMetacontacts = true,
+        .module = "CList", .setting = "StatusMsg", .isString = true,
+        .defaultDelay = 3,
+    },
+    {
+        .name = "XSMHistory", .description = "X-Status", .iconId = IDI_XSTATUS, .eventType = 9006,
+        .protocolCheck = extendedStatusCheck, .historyFlags = HISTORY_FLAGS_STATUS, .canBeRemoved = true,
+        .secondaryType = TYPE_XSTATUS_MESSAGE, .trackMetacontacts = true,
+        .module = PROTOCOL_MODULE, .setting = "XStatusName", .isString = true,
+        .defaultTrackOnlyWhenNotOffline = true, .popupChangedFormat = STATUS_POPUP_FORMAT,
+        .defaultDelay = 3, .extraVariableCount = 1, .addExtraVariables = extendedStatusVariables,
+    },
+    {
+        .name = "XStatusHistory", .description = "X-Status Message", .iconId = IDI_XSTATUS_MESSAGE, .eventType = 9008,
+        .protocolCheck = extendedStatusCheck, .historyFlags = HISTORY_FLAGS_STATUS, .canBeRemoved = true,
+        .primaryType = TYPE_XSTATUS, .trackMetacontacts = true,
+        .module = PROTOCOL_MODULE, .setting = "XStatusMsg", .isString = true,
+        .defaultTrackOnlyWhenNotOffline = true,
+        .defaultDelay = 3,
+    },
 };
 
 const char* moduleFor(const TrackedType& type, const char* protocol)

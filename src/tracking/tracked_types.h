@@ -30,32 +30,34 @@ typedef void (*FormatFn)(char16_t* out, unsigned capacity, const char16_t* text,
 // blocks of the host's memory manager that the caller frees.
 typedef void (*AddExtraVariablesFn)(ContactHandle contact, const char16_t** variables, int first);
 
+// One watched property. Rows name only what they have: every field left out
+// is absent (null, false, 0), and a type joins and absorbs no other.
 struct TrackedType {
-    const char* name;         // prefix of keys and service names
-    const char* description;  // display name
-    uint16_t iconId;
-    uint16_t eventType;  // history-event type
-    ProtocolCheckFn protocolCheck;
-    EqualsFn equals;
-    FormatFn format;
-    uint32_t historyFlags;
-    bool canBeRemoved;
-    bool residentCopy;
-    int primaryType;    // TypeIndex this one joins, or NO_TYPE
-    int secondaryType;  // TypeIndex this one absorbs, or NO_TYPE
-    bool trackMetacontacts;
-    const char* module;  // PROTOCOL_MODULE: the contact's own protocol
-    const char* setting;
-    bool isString;
-    uint32_t defaultValue;  // numeric types only; text types start from no text
-    bool defaultTrackOnlyWhenNotOffline;
-    const char* changedText;
-    const char* removedText;
-    const char16_t* popupChangedFormat;
-    const char16_t* popupRemovedFormat;
-    uint32_t defaultDelay;  // seconds, 0..120
-    int extraVariableCount;
-    AddExtraVariablesFn addExtraVariables;
+    const char* name = nullptr;         // prefix of keys and service names
+    const char* description = nullptr;  // display name
+    uint16_t iconId = 0;
+    uint16_t eventType = 0;  // history-event type
+    ProtocolCheckFn protocolCheck = nullptr;  // absent: every protocol carries the type
+    EqualsFn equals = nullptr;                // absent: a case-sensitive comparison
+    FormatFn format = nullptr;                // absent: texts are shown as they are
+    uint32_t historyFlags = 0;
+    bool canBeRemoved = false;
+    bool residentCopy = false;
+    int primaryType = NO_TYPE;    // TypeIndex this one joins
+    int secondaryType = NO_TYPE;  // TypeIndex this one absorbs
+    bool trackMetacontacts = false;
+    const char* module = nullptr;  // PROTOCOL_MODULE: the contact's own protocol
+    const char* setting = nullptr;
+    bool isString = false;
+    uint32_t defaultValue = 0;  // numeric types only; text types start from no text
+    bool defaultTrackOnlyWhenNotOffline = false;
+    const char* changedText = nullptr;
+    const char* removedText = nullptr;
+    const char16_t* popupChangedFormat = nullptr;
+    const char16_t* popupRemovedFormat = nullptr;
+    uint32_t defaultDelay = 0;  // seconds, 0..120
+    int extraVariableCount = 0;
+    AddExtraVariablesFn addExtraVariables = nullptr;
 };
 
 // The module sentinel: all bits set, as stored.
