@@ -12,9 +12,6 @@
 #include <cstdio>
 #include <cstring>
 
-intptr_t menuRoot = 0;
-intptr_t enableItems[MENU_ITEM_SLOTS] = {};
-intptr_t disableItems[MENU_ITEM_SLOTS] = {};
 
 namespace {
 
@@ -116,7 +113,7 @@ intptr_t addItem(const TypeMenuItem& entry, int typeIndex, void* icon)
     record.position = typeIndex;
     record.icon = icon;
     record.service = service;
-    record.popupParent = menuRoot;
+    record.popupParent = plugin.menuRoot;
     record.popupPosition = MENU_POSITION;
     return callService(hostnames::CLIST_ADD_CONTACT_MENU_ITEM, 0, reinterpret_cast<LParam>(&record));
 }
@@ -133,16 +130,14 @@ void showItem(intptr_t item, bool shown)
 // Of a pair only the item that would change the current state is shown.
 void showPair(int slot, bool supported, bool enabled)
 {
-    showItem(enableItems[slot], supported && !enabled);
-    showItem(disableItems[slot], supported && enabled);
+    showItem(plugin.enableItems[slot], supported && !enabled);
+    showItem(plugin.disableItems[slot], supported && enabled);
 }
 
 }  // namespace
 
 void addContactMenuRoot()
 {
-    // Load starts from nothing: a second Load in one process gets new handles.
-    for (int i = 0; i < MENU_ITEM_SLOTS; ++i) enableItems[i] = disableItems[i] = 0;
     MenuItemRecord record;
     std::memset(&record, 0, sizeof record);
     record.cbSize = sizeof record;
@@ -151,17 +146,17 @@ void addContactMenuRoot()
     record.position = MENU_POSITION;
     record.popupParent = -1;
     record.popupPosition = MENU_POSITION;
-    menuRoot = callService(hostnames::CLIST_ADD_CONTACT_MENU_ITEM, 0, reinterpret_cast<LParam>(&record));
+    plugin.menuRoot = callService(hostnames::CLIST_ADD_CONTACT_MENU_ITEM, 0, reinterpret_cast<LParam>(&record));
 }
 
 void addTypeMenuItems(int typeIndex, void* icon)
 {
     if (plugin.UnifiedContextMenus) {
         for (const TypeMenuItem& entry : unifiedItems)
-            (entry.enables ? enableItems : disableItems)[typeIndex] = addItem(entry, typeIndex, icon);
+            (entry.enables ? plugin.enableItems : plugin.disableItems)[typeIndex] = addItem(entry, typeIndex, icon);
     } else {
         for (const TypeMenuItem& entry : separateItems)
-            (entry.enables ? enableItems : disableItems)[2 * typeIndex + entry.pair] = addItem(entry, typeIndex, icon);
+            (entry.enables ? plugin.enableItems : plugin.disableItems)[2 * typeIndex + entry.pair] = addItem(entry, typeIndex, icon);
     }
     for (const QueryService& query : queries) createTypeService(query.serviceFormat, typeIndex, query.service);
 }

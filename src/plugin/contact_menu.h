@@ -1,5 +1,5 @@
-// The contact-list menu's item handles, as the host returned them. Load fills
-// them; the pre-build handler and the tests read them.
+// The contact-list menu: its items and services, added at Load (their handles
+// are kept in the plug-in-wide state), and their visibility before it opens.
 #pragma once
 
 #include "tracking/tracked_types.h"
@@ -14,11 +14,3 @@ void addTypeMenuItems(int typeIndex, void* icon);
 // Handler of "CList/PreBuildContactMenu": shows and hides the items.
 int HOSTAPI onPreBuildContactMenu(WParam contact, LParam);
 
-// Unified layout: one slot per type, [typeIndex]. Separate layout: two per
-// type, [2 * typeIndex] for the log pair and [2 * typeIndex + 1] for the
-// notification pair.
-constexpr int MENU_ITEM_SLOTS = 2 * TRACKED_TYPE_COUNT;
-
-extern intptr_t menuRoot;
-extern intptr_t enableItems[MENU_ITEM_SLOTS];
-extern intptr_t disableItems[MENU_ITEM_SLOTS];

@@ -21,6 +21,23 @@
 
 PluginState plugin;
 
+void PluginState::reset()
+{
+    UnifiedContextMenus = 0;
+    PerDefaultLogSubcontacts = 1;
+    PerDefaultNotifySubcontacts = 0;
+    metacontactsAvailable = 0;
+    pendingQueue.store(nullptr);
+    trackingStarted.store(0);
+    shutdownBegun.store(false);
+    for (HookHandle& hook : hookHandles) hook = nullptr;
+    queueClosing.store(false);
+    queueUsers.store(0);
+    popupRelayWindow.store(nullptr);
+    menuRoot = 0;
+    for (int i = 0; i < MENU_ITEM_SLOTS; ++i) enableItems[i] = disableItems[i] = 0;
+}
+
 namespace {
 
 struct HookedEvent {
@@ -89,11 +106,7 @@ int loadPlugin(PluginLink* link)
     // A host loads the library once; starting from a clean state also keeps
     // a second Load in one process (tests, a reloading host) from seeing the
     // last run's flags.
-    plugin.trackingStarted.store(0, std::memory_order_relaxed);
-    plugin.shutdownBegun.store(false, std::memory_order_relaxed);
-    plugin.metacontactsAvailable = 0;
-    plugin.pendingQueue.store(nullptr);
-    for (HookHandle& hook : plugin.hookHandles) hook = nullptr;
+    plugin.reset();
     ResetTypeOptions();
     bindHost(link);
     readPluginWideFlags();

@@ -1,11 +1,14 @@
-// The plug-in-wide state: written on the host's main thread during start-up
-// and shutdown, read from any thread. Lives from Load to the library's unload.
+// The plug-in-wide state: every value that lives from Load to the library's
+// unload, whatever subsystem it serves. Written on the host's main thread
+// during start-up and shutdown, read from any thread.
 #pragma once
 
 #include "host/host_api.h"
 #include "host/settings_keys.h"
+#include "tracking/tracked_types.h"
 
 #include <atomic>
+#include <cstdint>
 
 class DelayedCallQueue;
 
@@ -18,6 +21,11 @@ enum HookIndex {
     HOOK_PRE_SHUTDOWN,
     HOOK_COUNT
 };
+
+// Contact-menu item slots. Unified layout: one per type, [typeIndex].
+// Separate layout: two per type, [2 * typeIndex] for the log pair and
+// [2 * typeIndex + 1] for the notification pair.
+constexpr int MENU_ITEM_SLOTS = 2 * TRACKED_TYPE_COUNT;
 
 struct PluginState {
     void* moduleInstance = nullptr;  // the library's instance handle, for resources
@@ -35,6 +43,26 @@ struct PluginState {
     // it holds); the change is seen again at the next start.
     std::atomic<bool> shutdownBegun{false};
     HookHandle hookHandles[HOOK_COUNT] = {};
+
+    // The gate between setting-changed handlers and the queue's teardown
+    // (tracking/pending_queue.cpp): closed first, then drained of users.
+    std::atomic<bool> queueClosing{false};
+    std::atomic<int> queueUsers{0};
+
+    // The hidden window through which popup clicks open host windows on the
+    // main thread (popups/popup_relay.cpp); null outside its lifetime.
+    std::atomic<void*> popupRelayWindow{nullptr};
+
+    // The contact menu's item handles as the host returned them at Load
+    // (plugin/contact_menu.cpp); 0 for an item the host did not add.
+    intptr_t menuRoot = 0;
+    intptr_t enableItems[MENU_ITEM_SLOTS] = {};
+    intptr_t disableItems[MENU_ITEM_SLOTS] = {};
+
+    // Everything back as before the first Load, except the instance handle
+    // the library was loaded with: for a second Load in one process (tests,
+    // a host that reloads plug-ins).
+    void reset();
 };
 
 extern PluginState plugin;

@@ -7,7 +7,6 @@
 #include "plugin/plugin_state.h"
 #include "popups/popups.h"
 
-std::atomic<void*> popupRelayWindow{nullptr};
 
 intptr_t HOSTAPI_WINDOW PopupRelayProc(void* window, unsigned message, WParam wParam, LParam lParam)
 {
@@ -20,8 +19,8 @@ intptr_t HOSTAPI_WINDOW PopupRelayProc(void* window, unsigned message, WParam wP
 
 void CreatePopupRelay()
 {
-    popupRelayWindow.store(platformCreateRelayWindow(plugin.moduleInstance, u"Kestrine_PopupWindow", PopupRelayProc));
+    plugin.popupRelayWindow.store(platformCreateRelayWindow(plugin.moduleInstance, u"Kestrine_PopupWindow", PopupRelayProc));
 }
 
 // A click still arriving from a popup finds no window rather than a gone one.
-void DestroyPopupRelay() { platformDestroyWindow(popupRelayWindow.exchange(nullptr)); }
+void DestroyPopupRelay() { platformDestroyWindow(plugin.popupRelayWindow.exchange(nullptr)); }

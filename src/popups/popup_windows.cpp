@@ -4,6 +4,7 @@
 #include "host/host_names.h"
 #include "options/type_options.h"
 #include "platform/platform.h"
+#include "plugin/plugin_state.h"
 #include "popups/popups.h"
 
 #include <memory>
@@ -31,7 +32,7 @@ intptr_t HOSTAPI_WINDOW ChangePopupProc(void* window, unsigned message, WParam w
             std::shared_ptr<const TypeOptions> o = typeOptionsOf(data->typeIndex);
             action = message == POPUP_MESSAGE_LEFT_CLICK ? o->PopupsLeftClick : o->PopupsRightClick;
             // Host windows open on the relay window's thread while this one waits.
-            platformSendMessage(popupRelayWindow.load(), POPUP_RELAY_MESSAGE, reinterpret_cast<WParam>(data->contact),
+            platformSendMessage(plugin.popupRelayWindow.load(), POPUP_RELAY_MESSAGE, reinterpret_cast<WParam>(data->contact),
                                 action);
         }
         // Closing frees the record: nothing of it is read after this.

@@ -38,9 +38,6 @@ struct PopupClickData {
 void CreatePopupRelay();
 void DestroyPopupRelay();
 
-// Null until CreatePopupRelay and after DestroyPopupRelay; read by clicks on
-// whatever thread the companion runs its popups on.
-extern std::atomic<void*> popupRelayWindow;
 
 // A popup with no contact and no click data, showing `title` and `text` as
 // given; of `options` only the colours and the delay are read.

@@ -8,18 +8,14 @@
 
 #include <atomic>
 
-namespace {
-std::atomic<bool> queueClosing{false};
-std::atomic<int> queueUsers{0};
-}  // namespace
 
 QueueUse::QueueUse() : queue_(nullptr)
 {
-    queueUsers.fetch_add(1);
-    if (!queueClosing.load()) queue_ = plugin.pendingQueue.load();
+    plugin.queueUsers.fetch_add(1);
+    if (!plugin.queueClosing.load()) queue_ = plugin.pendingQueue.load();
 }
 
-QueueUse::~QueueUse() { queueUsers.fetch_sub(1); }
+QueueUse::~QueueUse() { plugin.queueUsers.fetch_sub(1); }
 
 void createPendingQueue()
 {
@@ -30,13 +26,13 @@ void createPendingQueue()
         queue = nullptr;
     }
     plugin.pendingQueue.store(queue);
-    queueClosing.store(false);
+    plugin.queueClosing.store(false);
 }
 
 void destroyPendingQueue()
 {
-    queueClosing.store(true);
-    while (queueUsers.load() > 0) platformSleep(1);
+    plugin.queueClosing.store(true);
+    while (plugin.queueUsers.load() > 0) platformSleep(1);
     DelayedCallQueue* queue = plugin.pendingQueue.exchange(nullptr);
     if (queue) {
         // Examinations still waiting will never run: their changes are ours
