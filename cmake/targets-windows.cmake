@@ -5,7 +5,9 @@ target_sources(kestrineW PRIVATE ${CMAKE_SOURCE_DIR}/resources/kestrine.rc)
 # windres writes no dependency file: name what the script pulls in.
 file(GLOB KESTRINE_ICONS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/icons/*.ico)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/kestrine.rc PROPERTIES
-    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/resource.h;${KESTRINE_ICONS}")
+    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_BINARY_DIR}/generated/kestrine_version.h;${KESTRINE_ICONS}")
+# The version resource takes its numbers from the generated version header.
+target_include_directories(kestrineW PRIVATE ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(kestrineW PRIVATE -Wl,--whole-archive kestrine_core kestrine_platform -Wl,--no-whole-archive)
 set_target_properties(kestrineW PROPERTIES PREFIX "" OUTPUT_NAME kestrineW SUFFIX ".dll")
 

@@ -1,12 +1,14 @@
 // The values the host reads to identify Kestrine.
 #include "plugin/plugin_info.h"
 
+#include "kestrine_version.h"
+
 #include <cstdio>
 
 PluginInfo pluginInfo = {
     PLUGIN_INFO_EX_SIZE,
     "Kestrine (Unicode)",
-    0x00000105,
+    KESTRINE_VERSION_PACKED,
     "Log various types of events to history",
     "The Kestrine developers",
     "",
