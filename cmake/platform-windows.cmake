@@ -9,3 +9,7 @@ set(KESTRINE_LOADER_LIBRARIES "")
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 # Nothing of the compiler's runtime may have to sit beside the DLL or the programs.
 add_link_options(-static -static-libgcc -static-libstdc++)
+# The DLL as a user receives it is small: code for size, each function in a
+# section of its own so the link can leave out what nothing calls.
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+add_compile_options(-ffunction-sections)

@@ -10,6 +10,11 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/kestrine.rc PROPERTIES
 target_include_directories(kestrineW PRIVATE ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(kestrineW PRIVATE -Wl,--whole-archive kestrine_core kestrine_platform -Wl,--no-whole-archive)
 set_target_properties(kestrineW PROPERTIES PREFIX "" OUTPUT_NAME kestrineW SUFFIX ".dll")
+# Unused sections collected and no symbols: the DLL as a user receives it.
+target_link_options(kestrineW PRIVATE -Wl,--gc-sections -s)
+add_custom_command(TARGET kestrineW POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:kestrineW> -P ${CMAKE_SOURCE_DIR}/cmake/print-size.cmake
+    VERBATIM)
 
 add_test(NAME dll_exports_and_imports
     COMMAND ${CMAKE_SOURCE_DIR}/tests/check_dll_interface.sh $<TARGET_FILE:kestrineW>)

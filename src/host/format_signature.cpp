@@ -11,58 +11,92 @@ const char UNUSABLE = '!';
 bool isFlag(char32_t c) { return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0'; }
 bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
+// The letters of a signature. A fixed buffer rather than a string: this is
+// the one text the plug-in would otherwise build with std::string, and the
+// DLL is smaller without that machinery. No format of ours reads anywhere
+// near this many arguments; a longer signature is unusable.
+struct Signature {
+    static constexpr size_t CAPACITY = 64;
+    char letters[CAPACITY + 1] = {};
+    size_t count = 0;
+
+    void add(char letter)
+    {
+        if (count < CAPACITY) letters[count++] = letter;
+        else letters[CAPACITY - 1] = UNUSABLE;
+    }
+    bool usable() const { return std::memchr(letters, UNUSABLE, count) == nullptr; }
+    bool operator==(const Signature& other) const
+    {
+        return count == other.count && std::memcmp(letters, other.letters, count) == 0;
+    }
+};
+
+// A conversion's length modifier: h hh l ll z I I32 I64 w j t.
+struct LengthModifier {
+    char text[4] = {};
+    size_t count = 0;
+
+    void add(char c)
+    {
+        if (count < sizeof text - 1) text[count++] = c;
+    }
+    bool is(const char* modifier) const { return std::strcmp(text, modifier) == 0; }
+    bool empty() const { return count == 0; }
+    char last() const { return count ? text[count - 1] : 0; }
+};
+
 template <typename Char>
-std::string signatureOf(const Char* format, bool wideFormat)
+Signature signatureOf(const Char* format, bool wideFormat)
 {
-    std::string out;
+    Signature out;
     if (!format) return out;
     for (const Char* p = format; *p; ++p) {
         if (*p != '%') continue;
         ++p;
         if (*p == '%') continue;
         while (isFlag(*p)) ++p;
-        if (*p == '*') out += '*', ++p;
+        if (*p == '*') out.add('*'), ++p;
         while (isDigit(*p)) ++p;
         if (*p == '.') {
             ++p;
-            if (*p == '*') out += '*', ++p;
+            if (*p == '*') out.add('*'), ++p;
             while (isDigit(*p)) ++p;
         }
-        // Length: h hh l ll z I I32 I64 w.
-        std::string length;
+        LengthModifier length;
         while (*p == 'h' || *p == 'l' || *p == 'z' || *p == 'w' || *p == 'I' || *p == 'j' || *p == 't') {
-            length += static_cast<char>(*p);
+            length.add(static_cast<char>(*p));
             ++p;
-            if (length.back() == 'I' && ((p[0] == '3' && p[1] == '2') || (p[0] == '6' && p[1] == '4'))) {
-                length += static_cast<char>(p[0]);
-                length += static_cast<char>(p[1]);
+            if (length.last() == 'I' && ((p[0] == '3' && p[1] == '2') || (p[0] == '6' && p[1] == '4'))) {
+                length.add(static_cast<char>(p[0]));
+                length.add(static_cast<char>(p[1]));
                 p += 2;
             }
         }
         char32_t c = *p;
         if (c == 'd' || c == 'i' || c == 'u' || c == 'x' || c == 'X' || c == 'o') {
-            if (length == "ll" || length == "I64") out += 'L';
-            else if (length == "l") out += 'l';
-            else if (length == "z" || length == "I" || length == "j" || length == "t") out += 'z';
-            else if (length.empty() || length == "h" || length == "hh" || length == "I32") out += 'i';
-            else out += UNUSABLE;
+            if (length.is("ll") || length.is("I64")) out.add('L');
+            else if (length.is("l")) out.add('l');
+            else if (length.is("z") || length.is("I") || length.is("j") || length.is("t")) out.add('z');
+            else if (length.empty() || length.is("h") || length.is("hh") || length.is("I32")) out.add('i');
+            else out.add(UNUSABLE);
         } else if (c == 'e' || c == 'E' || c == 'f' || c == 'F' || c == 'g' || c == 'G') {
-            out += length.empty() ? 'f' : UNUSABLE;
+            out.add(length.empty() ? 'f' : UNUSABLE);
         } else if (c == 'p') {
-            out += length.empty() ? 'p' : UNUSABLE;
+            out.add(length.empty() ? 'p' : UNUSABLE);
         } else if (c == 'c' || c == 'C') {
-            out += 'c';
+            out.add('c');
         } else if (c == 's' || c == 'S') {
             bool wide = (c == 's') == wideFormat;
-            if (length == "h") wide = false;
-            else if (length == "l" || length == "w") wide = true;
+            if (length.is("h")) wide = false;
+            else if (length.is("l") || length.is("w")) wide = true;
             else if (!length.empty()) {
-                out += UNUSABLE;
+                out.add(UNUSABLE);
                 continue;
             }
-            out += wide ? 'w' : 'n';
+            out.add(wide ? 'w' : 'n');
         } else {
-            out += UNUSABLE;  // %n, unknown letters, or the format's end
+            out.add(UNUSABLE);  // %n, unknown letters, or the format's end
             if (!c) break;
         }
     }
@@ -73,15 +107,23 @@ template <typename Char>
 bool sameArguments(const Char* original, const Char* translated, bool wideFormat)
 {
     if (!original || !translated) return false;
-    std::string expected = signatureOf(original, wideFormat);
-    if (expected.find(UNUSABLE) != std::string::npos) return false;
-    return signatureOf(translated, wideFormat) == expected;
+    Signature expected = signatureOf(original, wideFormat);
+    return expected.usable() && signatureOf(translated, wideFormat) == expected;
 }
 
 }  // namespace
 
-std::string formatSignature(const char* format, bool wideFormat) { return signatureOf(format, wideFormat); }
-std::string formatSignature(const char16_t* format, bool wideFormat) { return signatureOf(format, wideFormat); }
+std::string formatSignature(const char* format, bool wideFormat)
+{
+    Signature signature = signatureOf(format, wideFormat);
+    return std::string(signature.letters, signature.count);
+}
+
+std::string formatSignature(const char16_t* format, bool wideFormat)
+{
+    Signature signature = signatureOf(format, wideFormat);
+    return std::string(signature.letters, signature.count);
+}
 
 bool sameFormatArguments(const char* original, const char* translated)
 {

@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include <ctime>
+#include <cstring>
 #include <string>
+#include <vector>
 
 ReentrantLock::ReentrantLock() : impl_(new CRITICAL_SECTION)
 {
@@ -45,12 +47,18 @@ int64_t platformUnixTime() { return static_cast<int64_t>(std::time(nullptr)); }
 
 bool platformCreateFolders(const char16_t* path)
 {
-    std::wstring folder(reinterpret_cast<const wchar_t*>(path));
-    for (size_t sep = folder.find_first_of(L"\\/", 3); sep != std::wstring::npos;
-         sep = folder.find_first_of(L"\\/", sep + 1))
-        CreateDirectoryW(folder.substr(0, sep).c_str(), nullptr);
-    CreateDirectoryW(folder.c_str(), nullptr);
-    DWORD attributes = GetFileAttributesW(folder.c_str());
+    // A copy to cut at each separator in turn, shortest folder first.
+    std::vector<wchar_t> folder(reinterpret_cast<const wchar_t*>(path),
+                                reinterpret_cast<const wchar_t*>(path) + std::char_traits<char16_t>::length(path) + 1);
+    for (size_t i = 3; i + 1 < folder.size(); ++i) {
+        if (folder[i] != L'\\' && folder[i] != L'/') continue;
+        const wchar_t separator = folder[i];
+        folder[i] = 0;
+        CreateDirectoryW(folder.data(), nullptr);
+        folder[i] = separator;
+    }
+    CreateDirectoryW(folder.data(), nullptr);
+    DWORD attributes = GetFileAttributesW(folder.data());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -102,15 +110,15 @@ size_t platformFileSystemPath(const char16_t* path, char* out, size_t size)
         if (out && size > 0) out[0] = 0;
         return 0;
     }
-    std::string mapped(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, &mapped[0], length, nullptr, nullptr);
-    mapped.resize(static_cast<size_t>(length) - 1);
+    std::vector<char> mapped(static_cast<size_t>(length));
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, mapped.data(), length, nullptr, nullptr);
+    const size_t whole = static_cast<size_t>(length) - 1;  // without the terminator
     if (out && size > 0) {
-        size_t kept = mapped.size() < size - 1 ? mapped.size() : size - 1;
-        mapped.copy(out, kept);
+        size_t kept = whole < size - 1 ? whole : size - 1;
+        std::memcpy(out, mapped.data(), kept);
         out[kept] = 0;
     }
-    return mapped.size();
+    return whole;
 }
 
 void* platformCreateRelayWindow(void* moduleInstance, const char16_t* name, PlatformWindowProc proc)
