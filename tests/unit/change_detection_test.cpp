@@ -2,8 +2,10 @@
 // events and the stored copies: coalescing within the delay, the folding of
 // status messages into status examinations, the removal gate, vanished and
 // unfit values, and the write filters.
+#include "host/host_names.h"
 #include "support/plugin_fixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -335,6 +337,57 @@ TEST_F(ChangeDetection, ListeningWritesOfContactsNotOnlineAreDropped)
         EXPECT_EQ(reports(LISTENING_EVENT),
                   (std::vector<std::string>{"@30000 ann 9007/0 <empty> -> A", "@121000 ann 9007/0 A -> C"}));
     }
+}
+
+// The write filter asks whether any of the five outputs is on for the
+// contact: the notification outputs alone are reason enough to examine it.
+TEST_F(ChangeDetection, AWriteIsExaminedWhenAnyOutputOfTheContactIsOn)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> off;  // kinds whose flag ann has at 0
+        bool examined;
+    };
+    const Case cases[] = {
+        {"every output on", {}, true},
+        {"only popup, sound and speech on", {"History", "File"}, true},
+        {"only speech on", {"History", "File", "Popup", "Sound"}, true},
+        {"every output off", {"History", "File", "Popup", "Sound", "Speak"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin(historyOnly(), [&] {
+            for (const char* kind : c.off)
+                host.database.write(contact("ann"), "Kestrine", std::string("StatusHistory_") + kind + "_Enabled",
+                                    StoredValue::byte(0));
+        });
+        // Past the first 30 s, when a contact without a creation time still counts as new.
+        play({{31000, "ann", "Status", status(40073)}});
+        EXPECT_EQ(copyOf("ann", "ICQ_Status_Current"), c.examined ? "word 40073" : "absent");
+        const bool soundOn = std::find(c.off.begin(), c.off.end(), std::string("Sound")) == c.off.end();
+        EXPECT_EQ(fieldsOf("sound-played", "name"),
+                  c.examined && soundOn ? std::vector<std::string>{"Status change"} : std::vector<std::string>{});
+    }
+}
+
+// The comparison hook is asked with the live text first and the stored copy
+// second; the fingerprint companion is told them in that order.
+TEST_F(ChangeDetection, ClientsAreComparedLiveTextFirst)
+{
+    std::vector<std::pair<std::string, std::string>> compared;
+    begin(historyOnly(), [&] {
+        host.services.create(hostnames::FINGERPRINT_SAME_CLIENTS, [&compared](WParam w, LParam l) -> intptr_t {
+            std::string first = reinterpret_cast<const char*>(w), second = reinterpret_cast<const char*>(l);
+            // One text twice asks for its program's name; none is known here.
+            if (first != second) compared.emplace_back(first, second);
+            return 0;
+        });
+    });
+    play({{0, "ann", "MirVer", wide(u"Miranda 0.8")}, {10000, "ann", "MirVer", wide(u"Miranda 0.9")}});
+    EXPECT_EQ(compared, (std::vector<std::pair<std::string, std::string>>{{"Miranda 0.8", ""},
+                                                                          {"Miranda 0.9", "Miranda 0.8"}}));
+    EXPECT_EQ(reports(), (std::vector<std::string>{"@3000 ann 9005/0 <empty> -> Miranda 0.8",
+                                                   "@13000 ann 9005/0 Miranda 0.8 -> Miranda 0.9"}));
 }
 
 TEST_F(ChangeDetection, MetacontactsKeepTheirStatusButNotTheirNickname)
