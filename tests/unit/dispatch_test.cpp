@@ -2,9 +2,12 @@
 // reaches, the translated "<empty>", and the forwarding of a most-online
 // subcontact's change to its metacontact.
 #include "host/host_names.h"
+#include "platform/seams.h"
 #include "support/plugin_fixture.h"
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -230,6 +233,37 @@ TEST_F(Dispatch, EachTypeHandsItsOwnVariables)
         EXPECT_EQ(variables(found[0]), c.variables);
         EXPECT_EQ(*found[0].field("count"), c.count);
     }
+}
+
+// History, then the log file, then popup, sound and speech: each output
+// finds the log line not yet written or already there, as its place says.
+TEST_F(Dispatch, OutputsComeInTheirFixedOrder)
+{
+    const std::u16string logFile = u"C:\\order.log";
+    begin(false, [&] {
+        host.database.write(nullptr, "Kestrine", "StatusHistory_FileName", wide(logFile));
+        for (const char* key : {"StatusHistory_FileTrackChanges", "StatusHistory_SpeakTrackChanges"})
+            host.database.write(nullptr, "Kestrine", key, StoredValue::byte(1));
+    });
+    wait(31000);  // past the first 30 s, when a contact without a creation time counts as new
+    char onDisk[1024];
+    ASSERT_LT(platformFileSystemPath(logFile.c_str(), onDisk, sizeof onDisk), sizeof onDisk);
+    const std::string logPath = onDisk;
+    auto seen = std::make_shared<std::vector<std::string>>();
+    for (const char* service :
+         {hostnames::HE_ADD_TO_HISTORY, hostnames::POPUP_ADD_WIDE, hostnames::SOUND_PLAY, hostnames::SPEAK_SAY}) {
+        ServiceFn original = host.services.find(service);
+        ASSERT_TRUE(original) << service;
+        const std::string name = service;
+        host.services.create(service, [seen, original, name, logPath](WParam w, LParam l) -> intptr_t {
+            seen->push_back(name + (std::filesystem::exists(logPath) ? " after the log line" : " before it"));
+            return original(w, l);
+        });
+    }
+    change("ann", "Status", status(40073));
+    EXPECT_EQ(*seen, (std::vector<std::string>{"HistoryEvents/AddToHistory before it",
+                                               "PopUp/AddPopUpW after the log line", "Skin/Sounds/Play after the log line",
+                                               "Speak/Say after the log line"}));
 }
 
 TEST_F(Dispatch, ContactsHistoryFlagOffKeepsItsEventsOutOfTheHistory)
