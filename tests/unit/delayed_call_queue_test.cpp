@@ -742,6 +742,38 @@ int HOSTAPI refuseEveryThirdInsertAt(SortedList* list, void* item, int index)
     return 0;
 }
 
+// Every host list made for the queue's calls, as the host handed it out.
+std::mutex createdListsMutex;
+std::vector<SortedList*> createdLists;
+SortedList* HOSTAPI recordCreate(int increment, SortFn sortFunc)
+{
+    SortedList* list = workingLists.create(increment, sortFunc);
+    std::lock_guard<std::mutex> guard(createdListsMutex);
+    createdLists.push_back(list);
+    return list;
+}
+
+TEST_F(DelayedCallQueueTest, EveryListOfCallsGrowsThirtyEntriesAtATime)
+{
+    workingLists = listInterface;
+    createdLists.clear();
+    listInterface.create = recordCreate;
+    startQueue();
+    {
+        HeldLock held(*queue);
+        // Enough calls for several lists; none is dropped while the lock is held.
+        for (int i = 0; i < 600; ++i) queue->add(later(1000 + i), contactNo(1 + i % 7), paramNo(i));
+        std::lock_guard<std::mutex> guard(createdListsMutex);
+        ASSERT_GE(createdLists.size(), 2u);
+        for (const SortedList* list : createdLists) {
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->increment, 30);
+        }
+        listInterface = workingLists;  // under the lock, like the worker's own list calls
+    }
+    queue.reset();
+}
+
 TEST_F(DelayedCallQueueTest, WithoutRoomForMoreListsChunksGrowLongerAndStayInOrder)
 {
     struct Case {
