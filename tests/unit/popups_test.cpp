@@ -2,6 +2,7 @@
 // is filled, the cuts of long texts, colours and delays, the click actions
 // read at each click and run through the relay on the main thread, previews,
 // and every popup's data freed exactly once.
+#include "host/host_names.h"
 #include "options/type_options.h"
 #include "platform/platform.h"
 #include "popups/popups.h"
@@ -380,6 +381,46 @@ TEST_F(Popups, TheWideRecordIsPreferredAndTheNarrowOneIsTheFallback)
         EXPECT_EQ(*shown[0].field("icon"), c.icon);
         ASSERT_TRUE(host.clickPopup(1, false));
         EXPECT_EQ(countOf("popup-data-freed", 1), 1u) << "clicks work the same through either record";
+    }
+}
+
+// The icon lives for the submission only: each popup gives back what the
+// history companion handed out, and gives back the null icon too when that
+// companion is missing.
+TEST_F(Popups, EachPopupGivesItsIconBackTheMissingOneToo)
+{
+    struct Case {
+        const char* name;
+        bool historyEvents;
+    };
+    const Case cases[] = {{"with the history companion's icons", true}, {"without them", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin({}, popupCompanion(true, false, c.historyEvents));
+        auto handedOut = std::make_shared<std::vector<intptr_t>>();
+        auto released = std::make_shared<std::vector<intptr_t>>();
+        if (ServiceFn getIcon = host.services.find(hostnames::HE_GET_ICON))
+            host.services.create(hostnames::HE_GET_ICON, [getIcon, handedOut](WParam w, LParam l) -> intptr_t {
+                intptr_t icon = getIcon(w, l);
+                handedOut->push_back(icon);
+                return icon;
+            });
+        ServiceFn release = host.services.find(hostnames::ICON_RELEASE);
+        ASSERT_TRUE(release);
+        host.services.create(hostnames::ICON_RELEASE, [release, released](WParam w, LParam l) -> intptr_t {
+            released->push_back(static_cast<intptr_t>(w));
+            return release(w, l);
+        });
+        changeStatus(STATUS_AWAY);
+        RaisePreviewPopup(TYPE_STATUS, u"title", u"text", *typeOptionsOf(TYPE_STATUS));
+        ASSERT_EQ(popups().size(), 2u);
+        if (c.historyEvents) {
+            ASSERT_EQ(handedOut->size(), 2u);
+            EXPECT_NE((*handedOut)[0], 0);
+            EXPECT_EQ(*released, *handedOut);
+        } else {
+            EXPECT_EQ(*released, (std::vector<intptr_t>{0, 0}));
+        }
     }
 }
 
