@@ -266,6 +266,86 @@ TEST_F(TypeOptionsTest, KeysArePrefixedByTheTypeNameAndFitTheirBuffers)
     EXPECT_EQ(std::adjacent_find(allTargets.begin(), allTargets.end()), allTargets.end()) << "types share no field";
 }
 
+// What the pages work with: each row's kind, control, up-down buddy or
+// radio value, and range, in table order. Texts leave their length at 0,
+// which stands for 1024 characters.
+TEST_F(TypeOptionsTest, RowsCarryTheirKindsControlsAndRanges)
+{
+    start(popupsAndOwnSpeech());
+    constexpr int ANY_CONTROL = -1;  // left to the page: a row without a check box of its own
+    struct Row {
+        const char* suffix;
+        int kind;
+        int control;
+        intptr_t extra;
+        int minValue, maxValue;
+    };
+    const std::vector<Row> general = {
+        {"Delay", OPT_SPIN, 1080, 1081, 0, 120},
+        {"TrackOnlyWhenNotOffline", OPT_CHECK, ANY_CONTROL, 0, 0, 0},
+        {"DontNotifyOnConnect", OPT_CHECK, 1078, 0, 0, 0},
+        {"%sEnabled", OPT_PROTOCOLS, 1041, 0, 0, 0},  // its extra is the type's protocol filter
+        {"FileName", OPT_PATH, 1060, 0, 0, 0},
+        {"FileTrackChanges", OPT_CHECK, 1075, 0, 0, 0},
+        {"FileTemplateChanged", OPT_TEXT, 1058, 0, 0, 0},
+        {"FileTrackRemoves", OPT_CHECK, 1076, 0, 0, 0},
+        {"FileTemplateRemoved", OPT_TEXT, 1059, 0, 0, 0},
+    };
+    const std::vector<Row> popups = {
+        {"PopupsTrackChanges", OPT_CHECK, 1075, 0, 0, 0},
+        {"PopupsTemplateChanged", OPT_TEXT, 1058, 0, 0, 0},
+        {"PopupsTrackRemoves", OPT_CHECK, 1076, 0, 0, 0},
+        {"PopupsTemplateRemoved", OPT_TEXT, 1059, 0, 0, 0},
+        {"PopupsBgColor", OPT_COLOUR, 1004, 0, 0, 0},
+        {"PopupsTextColor", OPT_COLOUR, 1005, 0, 0, 0},
+        {"PopupsWinColors", OPT_CHECK, 1002, 0, 0, 0},
+        {"PopupsDefaultColors", OPT_CHECK, 1003, 0, 0, 0},
+        {"PopupsDelayType", OPT_RADIO, 1007, 0, 0, 0},
+        {"PopupsDelayType", OPT_RADIO, 1008, 1, 0, 0},
+        {"PopupsDelayType", OPT_RADIO, 1009, 2, 0, 0},
+        {"PopupsTimeout", OPT_SPIN, 1001, 1061, 1, 255},
+        {"PopupsRightClick", OPT_COMBO_INDEX, 1022, 0, 0, 0},
+        {"PopupsLeftClick", OPT_COMBO_INDEX, 1023, 0, 0, 0},
+    };
+    const std::vector<Row> speak = {
+        {"SpeakTrackChanges", OPT_CHECK, 1075, 0, 0, 0},
+        {"SpeakTemplateChanged", OPT_TEXT, 1058, 0, 0, 0},
+        {"SpeakTrackRemoves", OPT_CHECK, 1076, 0, 0, 0},
+        {"SpeakTemplateRemoved", OPT_TEXT, 1059, 0, 0, 0},
+    };
+    struct Table {
+        const char* name;
+        const OptionsControl* (*of)(int);
+        const std::vector<Row>& rows;
+    };
+    const Table tables[] = {{"general", generalControlsOf, general},
+                            {"popups", popupsControlsOf, popups},
+                            {"speak", speakControlsOf, speak}};
+    for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) {
+        for (const Table& t : tables) {
+            const OptionsControl* rows = t.of(i);
+            ASSERT_NE(rows, nullptr);
+            for (size_t r = 0; r < t.rows.size(); ++r) {
+                SCOPED_TRACE(std::string(t.name) + " row " + std::to_string(r + 1) + " of " + trackedTypes[i].name);
+                const Row& want = t.rows[r];
+                const OptionsControl& got = rows[r];
+                EXPECT_EQ(std::string(got.settingKey), std::string(trackedTypes[i].name) + "_" + want.suffix);
+                EXPECT_EQ(got.kind, want.kind);
+                if (want.control != ANY_CONTROL) {
+                    EXPECT_EQ(got.controlId, want.control);
+                }
+                if (want.kind == OPT_PROTOCOLS) {
+                    EXPECT_NE(got.extra, 0);
+                } else {
+                    EXPECT_EQ(got.extra, want.extra);
+                }
+                EXPECT_EQ(got.minValue, want.minValue);
+                EXPECT_EQ(got.maxValue, want.maxValue);
+            }
+        }
+    }
+}
+
 TEST_F(TypeOptionsTest, StoredValuesOverrideTheDefaults)
 {
     using Field = std::function<std::string(const TypeOptions&)>;
