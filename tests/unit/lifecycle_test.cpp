@@ -6,6 +6,9 @@
 #include "support/host_fixture.h"
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 
 namespace {
@@ -190,6 +193,75 @@ TEST_F(Lifecycle, RegistersWithTheUpdaterAndTheDatabaseEditor)
     EXPECT_EQ(*updater->field("prefix-length"), "9");
     EXPECT_EQ(*updater->field("first-url"), "null");
     EXPECT_EQ(fieldsOf("dbeditor-register", "module"), std::vector<std::string>{"Kestrine"});
+}
+
+// Unlike the other registrations, the database editor's is made without
+// asking first whether its service exists: the call is the only question.
+TEST_F(Lifecycle, TheDatabaseEditorIsCalledWithoutAskingForItsService)
+{
+    for (bool present : {true, false}) {
+        SCOPED_TRACE(present ? "editor present" : "editor missing");
+        host.reset();
+        CompanionSet set;
+        set.dbEditor = present;
+        host.setCompanions(set);
+        load();
+        int asked = 0;
+        host.services.watchCalls([&asked](const std::string& name) { asked += name == "DBEditorpp/RegisterSingleModule"; });
+        host.modulesLoaded();
+        host.services.watchCalls(nullptr);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(fieldsOf("dbeditor-register", "module"),
+                  present ? std::vector<std::string>{"Kestrine"} : std::vector<std::string>{});
+        host.shutdown();
+    }
+}
+
+// Modules-loaded in its order: speech types, resident keys, the database
+// editor and the Updater, the options (which hook the options dialog), then
+// the queue's worker, started once the popup relay window exists and before
+// tracking is switched on.
+TEST_F(Lifecycle, ModulesLoadedTakesItsStepsInOrder)
+{
+    CompanionSet set;
+    set.speechRegister = true;
+    set.updater = true;
+    set.dbEditor = true;
+    host.setCompanions(set);
+    addProtocol("ICQ");
+    load();
+    host.transcript.clear();
+    struct AtFork {
+        bool relayWindow = false;
+        int trackingStarted = -1;
+    };
+    auto atFork = std::make_shared<AtFork>();
+    ServiceFn fork = host.services.find("Miranda/Thread/Fork");
+    ASSERT_TRUE(fork);
+    host.services.create("Miranda/Thread/Fork", [fork, atFork](WParam w, LParam l) -> intptr_t {
+        atFork->relayWindow = plugin.popupRelayWindow.load() != nullptr;
+        atFork->trackingStarted = plugin.trackingStarted.load();
+        return fork(w, l);
+    });
+    host.modulesLoaded();
+
+    std::vector<std::string> steps;
+    for (const TranscriptEntry& e : host.transcript.entries()) {
+        if (e.kind == "speech-register") steps.push_back("speech " + *e.field("name"));
+        if (e.kind == "resident") steps.push_back("resident " + *e.field("key"));
+        if (e.kind == "dbeditor-register" || e.kind == "updater-register" || e.kind == "thread-started")
+            steps.push_back(e.kind);
+        if (e.kind == "hook") steps.push_back("hook " + *e.field("event"));
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "speech ClientHistory", "speech ListenHistory", "speech NickHistory", "speech StatusHistory",
+                         "speech SMH", "speech XSMHistory", "speech XStatusHistory",
+                         "resident Kestrine/CreationTickCount", "resident Kestrine/ICQ_OnOfflineTickCount",
+                         "resident Kestrine/ICQ_LastStatus", "resident Kestrine/ICQ_Status_Current",
+                         "dbeditor-register", "updater-register", "hook Opt/Initialise", "thread-started"}));
+    EXPECT_TRUE(atFork->relayWindow) << "the popup relay window comes before the queue";
+    EXPECT_EQ(atFork->trackingStarted, 0) << "tracking starts after the queue";
+    EXPECT_EQ(plugin.trackingStarted.load(), 1);
 }
 
 TEST_F(Lifecycle, MissingCompanionsAreSkippedSilently)
