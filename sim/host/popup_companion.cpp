@@ -8,17 +8,20 @@
 // Windows build: every popup is a real window of the companion's own thread,
 // which pumps its messages, and the window's procedure hands each message to
 // the plug-in's procedure. Native build: there are no windows; a popup's
-// handle is the address of a pointer to its procedure (the platform layer's
-// stand-in), so the plug-in's messages to it arrive as plain calls.
+// handle is its stand-in, as the platform layer lays it out (seams.h), so the
+// plug-in's messages to it arrive as plain calls.
 #include "host/companion_api.h"
 #include "host/host_names.h"
 #include "host/sim_host.h"
+#include "platform/seams.h"
 #include "text_convert.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #if defined(_WIN32)
@@ -31,8 +34,9 @@ constexpr unsigned MESSAGE_CLOSE = POPUP_MESSAGE_CLOSE;
 constexpr unsigned MESSAGE_FREE_DATA = POPUP_MESSAGE_FREE_DATA;
 
 struct LivePopup {
-    // First, so that in the native build the popup's address is its handle.
-    PopupWindowProc standIn;
+    // First, so that in the native build the popup's handle is its
+    // stand-in's address (seams.h) and the popup's own.
+    StandInWindow standIn;
     int number;
     PopupWindowProc pluginProc;
     void* data;
@@ -187,9 +191,12 @@ void destroyWindow(LivePopup* popup)
 
 #else
 
+static_assert(std::is_standard_layout<LivePopup>::value && offsetof(LivePopup, standIn) == 0,
+              "a popup's handle is its stand-in's address and the popup's own");
+
 intptr_t standInProc(void* window, unsigned message, WParam wParam, LParam lParam)
 {
-    auto* popup = static_cast<LivePopup*>(window);
+    auto* popup = reinterpret_cast<LivePopup*>(static_cast<StandInWindow*>(window));
     if (popup->forgotten) return 0;
     if (message == MESSAGE_CLOSE) {
         closePopup(popup);
@@ -200,8 +207,8 @@ intptr_t standInProc(void* window, unsigned message, WParam wParam, LParam lPara
 
 void* createWindow(LivePopup* popup)
 {
-    popup->standIn = standInProc;
-    return popup;
+    popup->standIn.proc = standInProc;
+    return &popup->standIn;
 }
 
 void sendToPopup(LivePopup* popup, unsigned message) { standInProc(popup->window, message, 0, 0); }

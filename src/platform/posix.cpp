@@ -223,15 +223,8 @@ size_t platformFileSystemPath(const char16_t* path, char* out, size_t size)
     return mapped.size();
 }
 
-// No windows here: the relay window is its procedure, called by the sender.
-namespace {
-
-struct StandInWindow {
-    PlatformWindowProc proc;  // first: a window is the address of its procedure
-};
-
-}  // namespace
-
+// No windows here: the relay window is a stand-in (seams.h), its procedure
+// called by the sender.
 void* platformCreateRelayWindow(void*, const char16_t*, PlatformWindowProc proc)
 {
     return proc ? new (std::nothrow) StandInWindow{proc} : nullptr;
@@ -241,7 +234,7 @@ void platformDestroyWindow(void* window) { delete static_cast<StandInWindow*>(wi
 
 intptr_t platformSendMessage(void* window, unsigned message, uintptr_t wParam, intptr_t lParam)
 {
-    PlatformWindowProc proc = window ? *static_cast<PlatformWindowProc*>(window) : nullptr;
+    PlatformWindowProc proc = window ? static_cast<StandInWindow*>(window)->proc : nullptr;
     return proc ? proc(window, message, wParam, lParam) : 0;
 }
 

@@ -1,6 +1,7 @@
 // The platform layer's seams for the simulated host and the tests, and
-// for nothing else: a virtual clock in place of real time, and where the
-// native build's drives lie. The plug-in itself never includes this header.
+// for nothing else: a virtual clock in place of real time, where the native
+// build's drives lie, and the native build's stand-in for a window. The
+// plug-in itself never includes this header.
 #pragma once
 
 #include "platform/platform.h"
@@ -37,3 +38,13 @@ void platformSetDriveRoot(const char* folder);
 // The file-system path that `path` names, UTF-8, cut to fit `size` bytes with
 // its terminator. Returns the whole length, so a caller can tell it was cut.
 size_t platformFileSystemPath(const char16_t* path, char* out, size_t size);
+
+// Native build: there are no windows, so a window is a stand-in whose first
+// field is its procedure; its handle is the stand-in's address, and so the
+// address of a pointer to the procedure. platformSendMessage calls through
+// it on the sending thread. The plug-in's relay window is one, and so is
+// every popup window of the simulated host's popup companion, which the
+// plug-in sends its messages to in the same way.
+struct StandInWindow {
+    PlatformWindowProc proc;  // first: the handle points at it
+};
