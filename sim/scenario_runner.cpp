@@ -4,6 +4,7 @@
 #include "scenario_runner.h"
 
 #include "host/host_clock.h"
+#include "host/host_file_path.h"
 #include "host/memory.h"
 #include "host/sim_host.h"
 #include "host/temporary_drive_root.h"
@@ -16,12 +17,6 @@
 #include <iterator>
 #include <ostream>
 #include <sstream>
-
-#ifndef _WIN32
-#include "platform/seams.h"
-
-#include <cstdlib>
-#endif
 
 namespace {
 
@@ -238,20 +233,6 @@ void clickPopup(RunState& run)
     if (button != "left" && button != "right") run.fail("a popup is clicked 'left' or 'right'");
     int number = static_cast<int>(parseNumber(run, c.words[0], 0x7FFFFFFF));
     if (!run.host.clickPopup(number, button == "left")) run.fail("popup " + c.words[0] + " is not open");
-}
-
-// Where a file named in the host's form is on this machine: the native build
-// maps drive letters below the run's drive root, Windows takes the path as it is.
-std::filesystem::path hostFilePath(const std::string& hostPath)
-{
-    std::u16string wide = simUtf8ToUtf16(hostPath);
-#ifdef _WIN32
-    return std::filesystem::path(wide);
-#else
-    char mapped[4096];
-    platformFileSystemPath(wide.c_str(), mapped, sizeof mapped);
-    return std::filesystem::u8path(mapped);
-#endif
 }
 
 // "logfile PATH": each line of the file, its line break included, bytes as

@@ -3,6 +3,7 @@
 #include "host/host_names.h"
 #include "host/memory.h"
 #include "host/sim_host.h"
+#include "host/utc_calendar.h"
 #include "text_convert.h"
 
 #include <cstring>
@@ -98,11 +99,7 @@ intptr_t timestampToString(WParam wParam, LParam lParam)
     if (!record || !record->out || record->size <= 0) return 1;
     std::time_t when = static_cast<std::time_t>(wParam);
     std::tm parts{};
-#if defined(_WIN32)
-    gmtime_s(&parts, &when);
-#else
-    gmtime_r(&when, &parts);
-#endif
+    utcCalendar(when, parts);
     std::string text;
     char piece[32];
     for (const char16_t* f = record->format ? record->format : u"d s"; *f; ++f) {

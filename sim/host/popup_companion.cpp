@@ -3,48 +3,20 @@
 // popup here has no time-out. It talks to the plug-in's window procedure as
 // the real companion does: clicks arrive as WM_COMMAND and WM_CONTEXTMENU;
 // the close message 0x0601 makes it send 0x0600, so the plug-in frees its
-// data, before the popup goes.
-//
-// Windows build: every popup is a real window of the companion's own thread,
-// which pumps its messages, and the window's procedure hands each message to
-// the plug-in's procedure. Native build: there are no windows; a popup's
-// handle is its stand-in, as the platform layer lays it out (seams.h), so the
-// plug-in's messages to it arrive as plain calls.
-#include "host/companion_api.h"
+// data, before the popup goes. The popups' windows are the build's own
+// (popup_windows.h): real ones on Windows, stand-ins natively.
 #include "host/host_names.h"
+#include "host/popup_windows.h"
 #include "host/sim_host.h"
-#include "platform/seams.h"
 #include "text_convert.h"
 
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <type_traits>
 #include <vector>
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 namespace {
-
-constexpr unsigned MESSAGE_CLOSE = POPUP_MESSAGE_CLOSE;
-constexpr unsigned MESSAGE_FREE_DATA = POPUP_MESSAGE_FREE_DATA;
-
-struct LivePopup {
-    // First, so that in the native build the popup's handle is its
-    // stand-in's address (seams.h) and the popup's own.
-    StandInWindow standIn;
-    int number;
-    PopupWindowProc pluginProc;
-    void* data;
-    void* window;  // the HWND, or this popup's address
-    bool open;
-    bool closing;    // a close has begun: a second one does nothing
-    bool forgotten;  // the host started afresh: the plug-in may be gone
-};
 
 std::mutex popupsMutex;
 std::vector<std::unique_ptr<LivePopup>> popups;  // every popup of this host, in order raised
@@ -72,150 +44,6 @@ std::string hexColour(uint32_t colour)
     std::snprintf(text, sizeof text, "0x%06x", static_cast<unsigned>(colour));
     return text;
 }
-
-// The companion's side of a close: the plug-in frees the popup's data while
-// the popup can still be asked for it, then the popup is gone.
-void closePopup(LivePopup* popup)
-{
-    if (!beginClose(popup)) return;
-    SimHost& host = *popupHost;
-    std::string number = std::to_string(popup->number);
-    host.record("popup-closed", {{"number", number}});
-#if defined(_WIN32)
-    CallWindowProcW(reinterpret_cast<WNDPROC>(popup->pluginProc), static_cast<HWND>(popup->window), MESSAGE_FREE_DATA,
-                    0, 0);
-#else
-    popup->pluginProc(popup->window, MESSAGE_FREE_DATA, 0, 0);
-#endif
-    host.record("popup-data-freed", {{"number", number}});
-    {
-        std::lock_guard<std::mutex> guard(popupsMutex);
-        popup->open = false;
-    }
-#if defined(_WIN32)
-    DestroyWindow(static_cast<HWND>(popup->window));
-#endif
-}
-
-#if defined(_WIN32)
-
-constexpr UINT MESSAGE_CREATE_POPUP = WM_APP + 1;
-constexpr UINT MESSAGE_DESTROY_POPUP = WM_APP + 2;
-const wchar_t POPUP_CLASS[] = L"KestrineSimPopup";
-const wchar_t MANAGER_CLASS[] = L"KestrineSimPopupManager";
-
-HWND managerWindow = nullptr;
-
-LRESULT CALLBACK popupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE)
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-    auto* popup = reinterpret_cast<LivePopup*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    if (!popup || popup->forgotten) return DefWindowProcW(window, message, wParam, lParam);
-    if (message == MESSAGE_CLOSE) {
-        closePopup(popup);
-        return 0;
-    }
-    return CallWindowProcW(reinterpret_cast<WNDPROC>(popup->pluginProc), window, message, wParam, lParam);
-}
-
-// Creates and destroys popup windows on the companion's thread.
-LRESULT CALLBACK managerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == MESSAGE_CREATE_POPUP)
-        return reinterpret_cast<LRESULT>(CreateWindowExW(WS_EX_TOOLWINDOW, POPUP_CLASS, L"", WS_POPUP, 0, 0, 0, 0,
-                                                         nullptr, nullptr, GetModuleHandleW(nullptr),
-                                                         reinterpret_cast<void*>(lParam)));
-    if (message == MESSAGE_DESTROY_POPUP) return DestroyWindow(reinterpret_cast<HWND>(lParam));
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-DWORD WINAPI popupThread(void* ready)
-{
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSW popupClass = {};
-    popupClass.lpfnWndProc = popupWindowProc;
-    popupClass.hInstance = instance;
-    popupClass.lpszClassName = POPUP_CLASS;
-    RegisterClassW(&popupClass);
-    WNDCLASSW managerClass = {};
-    managerClass.lpfnWndProc = managerWindowProc;
-    managerClass.hInstance = instance;
-    managerClass.lpszClassName = MANAGER_CLASS;
-    RegisterClassW(&managerClass);
-    managerWindow = CreateWindowExW(0, MANAGER_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
-    SetEvent(static_cast<HANDLE>(ready));
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    return 0;
-}
-
-// The companion's thread starts with its first popup and runs as long as the
-// process: its windows outlive any one host.
-HWND popupManager()
-{
-    static std::once_flag started;
-    std::call_once(started, [] {
-        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        HANDLE thread = CreateThread(nullptr, 0, popupThread, ready, 0, nullptr);
-        if (thread) {
-            WaitForSingleObject(ready, INFINITE);
-            CloseHandle(thread);
-        }
-        CloseHandle(ready);
-    });
-    return managerWindow;
-}
-
-void* createWindow(LivePopup* popup)
-{
-    HWND manager = popupManager();
-    if (!manager) return nullptr;
-    return reinterpret_cast<void*>(SendMessageW(manager, MESSAGE_CREATE_POPUP, 0, reinterpret_cast<LPARAM>(popup)));
-}
-
-void sendToPopup(LivePopup* popup, unsigned message)
-{
-    SendMessageW(static_cast<HWND>(popup->window), message, 0, 0);
-}
-
-void destroyWindow(LivePopup* popup)
-{
-    if (managerWindow) SendMessageW(managerWindow, MESSAGE_DESTROY_POPUP, 0, reinterpret_cast<LPARAM>(popup->window));
-}
-
-#else
-
-static_assert(std::is_standard_layout<LivePopup>::value && offsetof(LivePopup, standIn) == 0,
-              "a popup's handle is its stand-in's address and the popup's own");
-
-intptr_t standInProc(void* window, unsigned message, WParam wParam, LParam lParam)
-{
-    auto* popup = reinterpret_cast<LivePopup*>(static_cast<StandInWindow*>(window));
-    if (popup->forgotten) return 0;
-    if (message == MESSAGE_CLOSE) {
-        closePopup(popup);
-        return 0;
-    }
-    return popup->pluginProc(window, message, wParam, lParam);
-}
-
-void* createWindow(LivePopup* popup)
-{
-    popup->standIn.proc = standInProc;
-    return &popup->standIn;
-}
-
-void sendToPopup(LivePopup* popup, unsigned message) { standInProc(popup->window, message, 0, 0); }
-
-void destroyWindow(LivePopup*) {}
-
-#endif
 
 std::string wideField(const char16_t* text, size_t capacity)
 {
@@ -246,7 +74,7 @@ intptr_t addPopup(SimHost& host, const Request* request, std::string title, std:
         popup->number = static_cast<int>(popups.size()) + 1;
         popups.push_back(std::move(popup));
     }
-    void* window = createWindow(raw);
+    void* window = createPopupWindow(raw);
     if (!window) return -1;
     {
         std::lock_guard<std::mutex> guard(popupsMutex);
@@ -274,6 +102,21 @@ LivePopup* openPopupNumbered(int number)
 }
 
 }  // namespace
+
+void closePopup(LivePopup* popup)
+{
+    if (!beginClose(popup)) return;
+    SimHost& host = *popupHost;
+    std::string number = std::to_string(popup->number);
+    host.record("popup-closed", {{"number", number}});
+    callPluginPopupProc(popup, POPUP_MESSAGE_FREE_DATA);
+    host.record("popup-data-freed", {{"number", number}});
+    {
+        std::lock_guard<std::mutex> guard(popupsMutex);
+        popup->open = false;
+    }
+    popupWindowClosed(popup);
+}
 
 void addPopupCompanion(SimHost& host, bool wide, bool narrow)
 {
@@ -303,7 +146,7 @@ bool SimHost::clickPopup(int number, bool left)
 {
     LivePopup* popup = openPopupNumbered(number);
     if (!popup) return false;
-    sendToPopup(popup, left ? POPUP_MESSAGE_LEFT_CLICK : POPUP_MESSAGE_RIGHT_CLICK);
+    sendToPopupWindow(popup, left ? POPUP_MESSAGE_LEFT_CLICK : POPUP_MESSAGE_RIGHT_CLICK);
     return true;
 }
 
@@ -321,7 +164,7 @@ void closeOpenPopups(SimHost&)
         for (auto& p : popups)
             if (p->open) open.push_back(p.get());
     }
-    for (LivePopup* popup : open) sendToPopup(popup, MESSAGE_CLOSE);
+    for (LivePopup* popup : open) sendToPopupWindow(popup, POPUP_MESSAGE_CLOSE);
 }
 
 void forgetPopups()
@@ -333,6 +176,6 @@ void forgetPopups()
     }
     for (auto& popup : gone) {
         popup->forgotten = true;
-        if (popup->open) destroyWindow(popup.get());
+        if (popup->open) destroyForgottenPopupWindow(popup.get());
     }
 }

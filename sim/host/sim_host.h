@@ -218,8 +218,9 @@ void installContactListServices(SimHost& host);
 void installSystemServices(SimHost& host);
 void installCompanions(SimHost& host, const CompanionSet& companions);
 void addSpeechCompanion(SimHost& host, const CompanionSet& companions);  // speech_companion.cpp
-// Windows build only (sim/host/win32_*.cpp): the host's window classes and
-// the dialog translation, which need real windows.
+// The host's window classes and the dialog translation, which need real
+// windows (window_services_win32.cpp); the native build, without windows,
+// has only a dialog translation with nothing to do (window_services_posix.cpp).
 void installWindowServices(SimHost& host);
 // The popup companion (popup_companion.cpp): its services, the popups still
 // open closing as the host shuts down, and a fresh host forgetting them.

@@ -40,12 +40,7 @@ void installSystemServices(SimHost& host)
             return reinterpret_cast<intptr_t>(h->translation.translate(reinterpret_cast<const char16_t*>(l)));
         return reinterpret_cast<intptr_t>(h->translation.translate(reinterpret_cast<const char*>(l)));
     });
-#if defined(_WIN32)
-    installWindowServices(host);  // "LangPack/TranslateDialog" among them: it works on real windows
-#else
-    // No windows exist in the native build: there is nothing to translate.
-    s.create(hostnames::LANG_TRANSLATE_DIALOG, [](WParam, LParam) -> intptr_t { return 0; });
-#endif
+    installWindowServices(host);  // "LangPack/TranslateDialog" among them: it works on windows
     s.create(hostnames::OPT_ADD_PAGE, [h](WParam w, LParam l) -> intptr_t {
         return h->addOptionsPage(w, reinterpret_cast<const OptionsPageRecord*>(l));
     });
