@@ -4,10 +4,9 @@
 #include "scenario_runner.h"
 
 #include "host/host_clock.h"
-#include "host/host_file_path.h"
 #include "host/memory.h"
 #include "host/sim_host.h"
-#include "host/temporary_drive_root.h"
+#include "host/run_folder.h"
 #include "plugin_loader.h"
 #include "text_convert.h"
 
@@ -27,6 +26,7 @@ struct RunState {
     const RunnerOptions& options;
     std::ostream& out;
     SimHost& host;
+    const RunFolder* folder = nullptr;  // where the scenario's files are
     const ScenarioCommand* command = nullptr;
     bool clockSet = false;
     // The machine has been up for an hour: a scenario does not start inside
@@ -240,7 +240,7 @@ void clickPopup(RunState& run)
 void showLogFile(RunState& run)
 {
     const std::string& file = run.command->words[0];
-    std::ifstream in(hostFilePath(file), std::ios::binary);
+    std::ifstream in(run.folder->fileSystemPath(file), std::ios::binary);
     if (!in) {
         run.host.record("log-file", {{"file", file}, {"result", "missing"}});
         return;
@@ -324,7 +324,7 @@ void runCommand(RunState& run)
         {"logfile", [&] { showLogFile(run); }},
         {"remove-file", [&] {
              std::error_code ignored;
-             std::filesystem::remove(hostFilePath(c.words[0]), ignored);
+             std::filesystem::remove(run.folder->fileSystemPath(c.words[0]), ignored);
          }},
         {"shutdown", [&] { requireStarted(run); host.shutdown(); host.joinThreads(); }},
     };
@@ -350,8 +350,9 @@ void runScenario(const Scenario& scenario, const RunnerOptions& options, std::os
         run.startTick = static_cast<uint32_t>(parseNumber(run, c.words[0], 0xFFFFFFFFu));
     }
     run.command = nullptr;
-    TemporaryDriveRoot driveRoot;
     host.reset(run.startTick);
+    RunFolder folder(host);
+    run.folder = &folder;
     bool json = options.json;
     host.transcript.setSink([&out, json](const TranscriptEntry& entry) {
         out << (json ? formatEntryJson(entry) : formatEntryReadable(entry)) << '\n';
@@ -371,6 +372,9 @@ void runScenario(const Scenario& scenario, const RunnerOptions& options, std::os
         if (host.loaded() && !host.shutDown()) host.shutdown();
         host.joinThreads();
         host.transcript.setSink(nullptr);
+        // The next run loads the library afresh: the plug-in keeps the
+        // profile folder it first asked for.
+        unloadPluginLibrary();
         throw;
     }
     if (!options.translationsFile.empty()) {

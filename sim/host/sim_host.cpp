@@ -86,7 +86,7 @@ void SimHost::reset(uint32_t startTick)
     forgetPopups();
     loaded_ = shutDown_ = false;
     companions_ = CompanionSet();
-    profilePath_ = "C:\\Profile";
+    profilePath_ = DEFAULT_PROFILE_PATH;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         protocols_.clear();

@@ -19,6 +19,9 @@
 #include <thread>
 #include <vector>
 
+// The host's profile folder, as "DB/GetProfilePath" answers it after a reset.
+constexpr const char DEFAULT_PROFILE_PATH[] = "C:\\Profile";
+
 struct SimProtocol {
     std::string name;  // internal name, also its database module
     int type = PROTOTYPE_PROTOCOL;

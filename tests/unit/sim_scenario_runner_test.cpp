@@ -215,6 +215,36 @@ TEST_F(SimScenarioRunner, DurationsLetTheVirtualClockRun)
     }
 }
 
+TEST_F(SimScenarioRunner, ASecondRunReadsOnlyTheLogLinesItWrote)
+{
+    // The file is named whole: the plug-in linked into these tests keeps the
+    // profile folder that an earlier test may have given it.
+    struct Case {
+        const char* name;
+        std::string file;  // in the scenario's quoting
+    };
+    const Case cases[] = {
+        {"a log file in the profile", "C:\\\\Profile\\\\Log\\\\kestrine.log"},
+        {"a log file on another drive", "D:\\\\Logs\\\\nick.log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string scenario = "companions history-events\n"
+                                     "protocol ICQ status=40072\n"
+                                     "contact alice protocol=ICQ display=\"Alice\"\n"
+                                     "write null Kestrine NickHistory_FileTrackChanges byte 1\n"
+                                     "write null Kestrine NickHistory_FileName wide \"" + c.file + "\"\n"
+                                     "start\n"
+                                     "write alice ICQ Nick wide \"Ally\"\n"
+                                     "wait 5s\n"
+                                     "logfile \"" + c.file + "\"\n";
+        run(scenario);
+        ASSERT_EQ(fieldsOf("log-line", "text").size(), 1u) << "the first run's line";
+        run(scenario);
+        EXPECT_EQ(fieldsOf("log-line", "text").size(), 1u) << "the second run sees its own line only";
+    }
+}
+
 TEST_F(SimScenarioRunner, CommandsThatCannotBeCarriedOutStopTheRunAtTheirLine)
 {
     struct Case {
