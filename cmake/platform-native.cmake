@@ -16,3 +16,8 @@ if(KESTRINE_SANITIZE)
     add_compile_options(-fsanitize=${KESTRINE_SANITIZE} -fno-omit-frame-pointer -g)
     add_link_options(-fsanitize=${KESTRINE_SANITIZE})
 endif()
+# A tree of fuzz targets only (clang): everything gets libFuzzer's coverage.
+option(KESTRINE_FUZZ "Build the fuzz targets of tests/fuzz instead of the tests" OFF)
+if(KESTRINE_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

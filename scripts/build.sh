@@ -1,5 +1,6 @@
 #!/bin/sh
-# Configures and builds one build tree: native, windows, asan or tsan.
+# Configures and builds one build tree: native, windows, asan, tsan or fuzz
+# (the libFuzzer targets of tests/fuzz, with AddressSanitizer and UBSan).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-native}
@@ -9,7 +10,8 @@ native)  set -- ;;
 windows) set -- -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release ;;
 asan)    set -- -DKESTRINE_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug ;;
 tsan)    set -- -DKESTRINE_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ ;;
-*) echo "usage: scripts/build.sh native|windows|asan|tsan" >&2; exit 2 ;;
+fuzz)    set -- -DKESTRINE_FUZZ=ON -DKESTRINE_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ ;;
+*) echo "usage: scripts/build.sh native|windows|asan|tsan|fuzz" >&2; exit 2 ;;
 esac
 # Warnings fail the build, so both builds stay free of them.
 cmake -S "$top" -B "$top/build/$kind" -G Ninja -DKESTRINE_WERROR=ON "$@" >/dev/null

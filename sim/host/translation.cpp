@@ -37,6 +37,14 @@ void Translation::loadText(const std::string& contents)
     }
 }
 
+void Translation::releaseTexts()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    table_.clear();
+    asked_.clear();
+    storage_.clear();
+}
+
 void Translation::clear()
 {
     std::lock_guard<std::mutex> guard(mutex_);

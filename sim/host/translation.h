@@ -16,6 +16,10 @@ public:
     // Same, from the file's contents (UTF-8).
     void loadText(const std::string& contents);
     void clear();
+    // Clears the table and lets go of every translation handed out, which
+    // clear() keeps: only once nothing can hold one any more, that is when
+    // the plug-in has been unloaded (a fuzz target that loads a table per input).
+    void releaseTexts();
     const char* translate(const char* english);
     const char16_t* translate(const char16_t* english);
     size_t size() const;

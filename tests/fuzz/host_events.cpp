@@ -1,0 +1,208 @@
+// Host events against the loaded plug-in: the input decodes into a run of
+// setting writes and deletions (names biased to the watched ones and to
+// Kestrine's own module, every value type, hostile values), virtual-clock
+// waits, acknowledgements, contacts added, menus opened and their items
+// chosen, popups clicked, and the pre-shutdown event at any point; then the
+// host unloads the plug-in. Checked on every input: no crash, no report
+// once shutdown has begun, every host block given back, every thread ended.
+#include "host/host_clock.h"
+#include "host/host_names.h"
+#include "host/memory.h"
+#include "host/sim_host.h"
+#include "linked_plugin.h"
+#include "support/fuzz_input.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+SimHost& host = SimHost::instance();
+
+const std::vector<uint32_t> startTicks = {3600000, 0, 20000, 0xFFFFFFFFu - 40000, 0x7FFFFFF0u};
+const std::vector<std::string> watchedSettings = {"MirVer", "ListeningTo", "Nick", "Status",
+                                                  "StatusMsg", "XStatusName", "XStatusMsg"};
+const std::vector<std::string> typeNames = {"ClientHistory", "ListenHistory", "NickHistory", "StatusHistory",
+                                            "SMH", "XSMHistory", "XStatusHistory"};
+const std::vector<std::string> ownSuffixes = {
+    "_Delay", "_TrackOnlyWhenNotOffline", "_DontNotifyOnConnect", "_PopupsTrackRemoves", "_FileTrackRemoves",
+    "_History_Enabled", "_Popup_Enabled", "_Sound_Enabled", "_Speak_Enabled", "_File_Enabled", "_ICQEnabled"};
+const std::vector<std::string> menuSuffixes = {"/Enable", "/Disable", "/EnableLog", "/DisableLog",
+                                               "/EnableNotification", "/DisableNotification",
+                                               "/Enabled", "/LogEnabled", "/NotificationEnabled"};
+const std::vector<std::string> protocolNames = {"ICQ", "JABBER", "", std::string(60, 'L')};
+// What the plug-in produces that must stop once shutdown has begun.
+const std::vector<std::string> reportKinds = {"history-event", "popup", "sound-played", "speech", "db-write",
+                                              "db-delete", "variables-format", "variables-format-ex"};
+
+StoredValue hostileValue(FuzzInput& in)
+{
+    switch (in.below(9)) {
+    case 0: return StoredValue::byte(in.byte());
+    case 1: return StoredValue::word(static_cast<uint16_t>(in.chance(128) ? 40071 + in.below(10) : in.word()));
+    case 2: return StoredValue::dword(in.chance(128) ? 40071 + in.below(10) : in.dword());
+    case 3: return StoredValue::wideText(in.wideText());
+    case 4: return StoredValue::utf8Text(in.bytes());
+    case 5: return StoredValue::ansiText(in.bytes());
+    case 6: return StoredValue::blob(in.bytes());
+    case 7: return StoredValue::wideText(u"");
+    default: return StoredValue{};  // a deletion
+    }
+}
+
+std::string settingName(FuzzInput& in, const std::string& module)
+{
+    if (module == "Kestrine") {
+        if (in.chance(40)) return in.pick(protocolNames) + "_" + in.pick(watchedSettings) + "_Current";
+        if (in.chance(20)) return in.chance(128) ? "CreationTickCount" : "ICQ_OnOfflineTickCount";
+        return in.pick(typeNames) + in.pick(ownSuffixes);
+    }
+    if (in.chance(230)) return in.pick(watchedSettings);
+    std::string raw = in.bytes();
+    return raw.substr(0, raw.find('\0'));
+}
+
+std::string moduleName(FuzzInput& in, ContactHandle contact)
+{
+    switch (in.below(6)) {
+    case 0:
+    case 1: return host.database.contactProtocol(contact);
+    case 2: return "CList";
+    case 3: return "Kestrine";
+    case 4: return in.pick(protocolNames);
+    default: {
+        std::string raw = in.bytes();
+        return raw.substr(0, raw.find('\0'));
+    }
+    }
+}
+
+void setUpHost(FuzzInput& in, std::vector<ContactHandle>& contacts)
+{
+    host.reset(in.pick(startTicks));
+    const uint16_t bits = in.word();
+    CompanionSet companions;
+    companions.historyEvents = bits & 1;
+    companions.popupsWide = bits & 2;
+    companions.popupsNarrow = bits & 4;
+    companions.speechSayEx = bits & 8;
+    companions.speechSay = bits & 16;
+    companions.speechSayW = bits & 32;
+    companions.speechRegister = bits & 64;
+    companions.variablesEx = bits & 128;
+    companions.variables = bits & 256;
+    companions.metacontacts = bits & 512;
+    companions.fingerprint = bits & 1024;
+    companions.updater = bits & 2048;
+    companions.dbEditor = bits & 4096;
+    host.setCompanions(companions);
+    for (const std::string& name : protocolNames) {
+        SimProtocol protocol;
+        protocol.name = name;
+        protocol.status = in.chance(200) ? STATUS_ONLINE + static_cast<int>(in.below(9)) : STATUS_OFFLINE;
+        protocol.caps[1] = in.chance(128) ? 0x80 : 0;
+        if (name == "ICQ") protocol.services = {"/GetCaps", "/GetStatus", "/GetName", "/SetListeningTo", "/GetXStatus"};
+        host.addProtocol(protocol);
+    }
+    for (int i = 0; i < 4; ++i) {
+        ContactHandle c = host.database.addContact({"c" + std::to_string(i), in.pick(protocolNames)}, false);
+        host.setDisplayName(c, "c" + std::to_string(i));
+        contacts.push_back(c);
+    }
+    if (companions.metacontacts) {
+        ContactHandle meta = host.database.addContact({"meta", "MetaContacts"}, false);
+        host.addMetacontact(meta, {contacts[0], contacts[1]}, contacts[in.below(2)]);
+        contacts.push_back(meta);
+    }
+}
+
+size_t reportsSoFar()
+{
+    size_t n = 0;
+    for (const std::string& kind : reportKinds) n += host.transcript.entriesOfKind(kind).size();
+    return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInput in(data, size);
+    std::vector<ContactHandle> contacts;
+    setUpHost(in, contacts);
+    const size_t blocks = simmemory::liveBlocks();
+    if (!host.load(linkedPluginExports())) std::abort();
+    bool modulesLoaded = false, shutDown = false;
+    size_t reportsAtShutdown = 0;
+
+    for (int step = 0; step < 96 && !in.empty(); ++step) {
+        ContactHandle contact = in.chance(8) ? nullptr : contacts[in.below(static_cast<uint32_t>(contacts.size()))];
+        switch (in.below(12)) {
+        case 0:
+        case 1:
+        case 2: {
+            std::string module = moduleName(in, contact);
+            std::string setting = settingName(in, module);
+            StoredValue value = hostileValue(in);
+            if (value.type == SETTING_DELETED) host.database.remove(contact, module, setting);
+            else host.database.write(contact, module, setting, value);
+            hostclock::settle();
+            break;
+        }
+        case 3: hostclock::advance(in.chance(128) ? in.below(4000) : in.below(120000)); break;
+        case 4: {
+            const std::string protocol = in.pick(protocolNames);
+            host.acknowledgeStatus(in.chance(20) ? nullptr : protocol.c_str(), 40071 + static_cast<int>(in.below(12)) - 2,
+                                   in.chance(220) ? ACKRESULT_SUCCESS : static_cast<int>(in.below(4)),
+                                   in.chance(220) ? ACKTYPE_STATUS : static_cast<int>(in.below(20)));
+            hostclock::settle();
+            break;
+        }
+        case 5: {
+            ContactHandle added = host.database.addContact({"n" + std::to_string(step), in.pick(protocolNames)}, true);
+            contacts.push_back(added);
+            hostclock::settle();
+            break;
+        }
+        case 6:
+            if (!shutDown) host.openContactMenu(contact);
+            break;
+        case 7:
+            // A menu item chosen: the host calls the item's service with the contact.
+            if (!shutDown)
+                host.services.call(in.pick(typeNames) + in.pick(menuSuffixes), reinterpret_cast<WParam>(contact), 0);
+            hostclock::settle();
+            break;
+        case 8:
+            if (!shutDown) host.clickPopup(1 + static_cast<int>(in.below(8)), in.chance(128));
+            hostclock::settle();
+            break;
+        case 9:
+            if (!modulesLoaded && !shutDown) {
+                host.modulesLoaded();
+                modulesLoaded = true;
+            }
+            break;
+        case 10:
+            if (!shutDown && in.chance(64)) {
+                host.shutdown();
+                shutDown = true;
+                reportsAtShutdown = reportsSoFar();
+            }
+            break;
+        default:
+            if (!shutDown) host.openOptions();
+            break;
+        }
+        if (shutDown && reportsSoFar() != reportsAtShutdown) std::abort();  // a report once shutdown began
+        if (!modulesLoaded && step == 0) {
+            host.modulesLoaded();
+            modulesLoaded = true;
+        }
+    }
+    if (!shutDown) host.shutdown();
+    host.joinThreads();
+    if (simmemory::liveBlocks() != blocks) std::abort();  // a block of the host never given back
+    return 0;
+}
