@@ -1,46 +1,14 @@
 // Parsing of scenario files: words, quoted texts with escapes, options, and
-// the check that every verb exists and has what it needs.
+// the check that every verb exists and has what its row in the verb table
+// (scenario_verbs.cpp) allows.
 #include "scenario.h"
 
+#include "scenario_verbs.h"
+
 #include <fstream>
-#include <set>
 #include <sstream>
 
 namespace {
-
-struct VerbRule {
-    const char* verb;
-    int minWords;
-    int maxWords;
-    std::set<std::string> options;
-};
-
-const VerbRule verbRules[] = {
-    {"clock", 1, 1, {}},
-    {"companions", 0, 32, {}},
-    {"protocol", 1, 1, {"type", "status", "display", "caps", "services", "xstatus"}},
-    {"contact", 1, 1, {"protocol", "display"}},
-    {"meta", 1, 1, {"protocol", "display", "subs", "most-online"}},
-    {"write", 5, 5, {}},
-    {"delete", 3, 3, {}},
-    {"load", 0, 0, {}},
-    {"modules-loaded", 0, 0, {}},
-    {"start", 0, 0, {}},
-    {"ack", 2, 2, {"result", "type"}},
-    {"add-contact", 1, 1, {"protocol", "display"}},
-    {"wait", 1, 1, {}},
-    {"menu", 1, 1, {}},
-    {"options", 0, 0, {}},
-    {"click", 1, 2, {}},
-    {"call", 1, 3, {}},
-    {"language", 1, 1, {}},
-    {"settings", 2, 2, {}},
-    {"note", 1, 1, {}},
-    {"history-template", 3, 3, {}},
-    {"logfile", 1, 1, {}},
-    {"remove-file", 1, 1, {}},
-    {"shutdown", 0, 0, {}},
-};
 
 void appendUtf8(std::string& out, uint32_t c)
 {
@@ -167,21 +135,19 @@ ScenarioCommand parseLine(const std::string& line, const std::string& file, int 
     return command;
 }
 
+// The verb exists, with as many words and only such options as its row allows.
 void checkCommand(const ScenarioCommand& command, const std::string& file)
 {
-    for (const VerbRule& rule : verbRules) {
-        if (command.verb != rule.verb) continue;
-        int count = static_cast<int>(command.words.size());
-        if (count < rule.minWords || count > rule.maxWords)
-            throw ScenarioError(file, command.line, "'" + command.verb + "' takes " + std::to_string(rule.minWords) +
-                                                        (rule.maxWords != rule.minWords ? " to " + std::to_string(rule.maxWords) : "") +
-                                                        " words, got " + std::to_string(count));
-        for (const auto& option : command.options)
-            if (!rule.options.count(option.first))
-                throw ScenarioError(file, command.line, "'" + command.verb + "' has no option '" + option.first + "'");
-        return;
-    }
-    throw ScenarioError(file, command.line, "unknown command '" + command.verb + "'");
+    const ScenarioVerb* verb = findScenarioVerb(command.verb);
+    if (!verb) throw ScenarioError(file, command.line, "unknown command '" + command.verb + "'");
+    int count = static_cast<int>(command.words.size());
+    if (count < verb->minWords || count > verb->maxWords)
+        throw ScenarioError(file, command.line, "'" + command.verb + "' takes " + std::to_string(verb->minWords) +
+                                                    (verb->maxWords != verb->minWords ? " to " + std::to_string(verb->maxWords) : "") +
+                                                    " words, got " + std::to_string(count));
+    for (const auto& option : command.options)
+        if (!verb->options.count(option.first))
+            throw ScenarioError(file, command.line, "'" + command.verb + "' has no option '" + option.first + "'");
 }
 
 }  // namespace

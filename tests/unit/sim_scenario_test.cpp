@@ -1,10 +1,12 @@
 // The scenario language's parser: words, quoted texts, options, comments,
 // and the message a malformed line gives.
 #include "scenario.h"
+#include "scenario_verbs.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,40 @@ TEST(SimScenarioParser, AMalformedLineIsNamedByFileAndLine)
             EXPECT_EQ(std::string(error.what()), "bad.scenario:3: " + c.message);
         }
     }
+}
+
+// The one verb table: every row complete, and what the parser lets through is
+// what the row says.
+TEST(SimScenarioParser, EveryVerbRowIsCompleteAndNamedOnce)
+{
+    const ScenarioVerbTable table = scenarioVerbTable();
+    ASSERT_GT(table.count, 0u);
+    std::set<std::string> names;
+    for (size_t i = 0; i < table.count; ++i) {
+        const ScenarioVerb& verb = table.rows[i];
+        SCOPED_TRACE(verb.name ? verb.name : "(no name)");
+        ASSERT_NE(verb.name, nullptr);
+        EXPECT_NE(std::string(verb.name), "");
+        EXPECT_TRUE(names.insert(verb.name).second) << "named twice";
+        EXPECT_EQ(findScenarioVerb(verb.name), &verb);
+        EXPECT_NE(verb.action, nullptr) << "a verb the parser takes but the runner cannot carry out";
+        EXPECT_GE(verb.minWords, 0);
+        EXPECT_LE(verb.minWords, verb.maxWords);
+        for (const std::string& option : verb.options) EXPECT_NE(option, "");
+
+        // The fewest and the most words it takes, with every option it knows, parse.
+        std::string line = verb.name;
+        for (int w = 0; w < verb.maxWords; ++w) {
+            if (w == verb.minWords) {
+                EXPECT_EQ(parseScenario("t", line).commands.size(), 1u) << line;
+            }
+            line += " w";
+        }
+        for (const std::string& option : verb.options) line += " " + option + "=v";
+        EXPECT_EQ(parseScenario("t", line).commands.size(), 1u) << line;
+        EXPECT_THROW(parseScenario("t", line + " w"), ScenarioError) << "one word too many";
+    }
+    EXPECT_EQ(findScenarioVerb("wirte"), nullptr);
 }
 
 TEST(SimScenarioParser, AMissingFileIsAScenarioError)

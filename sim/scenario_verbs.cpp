@@ -1,0 +1,338 @@
+// The scenario language's verbs: the one table of them, each row's words,
+// options and action, and the helpers the actions share. After every
+// command the runner lets the plug-in's threads settle (scenario_runner.cpp).
+#include "scenario_verbs.h"
+
+#include "host/host_clock.h"
+#include "host/sim_host.h"
+#include "plugin_loader.h"
+#include "scenario_run.h"
+#include "text_convert.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+uint64_t parseNumber(const ScenarioRun& run, const std::string& text, uint64_t max)
+{
+    try {
+        size_t used = 0;
+        // Decimal unless written with 0x; a leading zero does not make it octal.
+        size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+        bool hex = text.compare(sign, 2, "0x") == 0 || text.compare(sign, 2, "0X") == 0;
+        long long value = std::stoll(text, &used, hex ? 16 : 10);
+        if (used != text.size()) throw std::invalid_argument(text);
+        if (value < 0) {
+            if (-static_cast<long double>(value) > static_cast<long double>(max / 2 + 1)) throw std::out_of_range(text);
+            return static_cast<uint64_t>(value) & max;
+        }
+        if (static_cast<uint64_t>(value) > max) throw std::out_of_range(text);
+        return static_cast<uint64_t>(value);
+    } catch (const std::logic_error&) {
+        run.fail("'" + text + "' is not a number in range");
+    }
+}
+
+// "500", "500ms", "5s", "2m".
+uint32_t parseDuration(const ScenarioRun& run, const std::string& text)
+{
+    struct Unit {
+        const char* suffix;
+        uint64_t ms;
+    };
+    const Unit units[] = {{"ms", 1}, {"s", 1000}, {"m", 60000}};
+    for (const Unit& unit : units) {
+        size_t n = std::string(unit.suffix).size();
+        if (text.size() > n && text.compare(text.size() - n, n, unit.suffix) == 0) {
+            uint64_t value = parseNumber(run, text.substr(0, text.size() - n), 0xFFFFFFFFu) * unit.ms;
+            if (value > 0xFFFFFFFFu) run.fail("the duration '" + text + "' is too long");
+            return static_cast<uint32_t>(value);
+        }
+    }
+    return static_cast<uint32_t>(parseNumber(run, text, 0xFFFFFFFFu));
+}
+
+namespace {
+
+ContactHandle contactNamed(const ScenarioRun& run, const std::string& name)
+{
+    if (name == "null") return nullptr;
+    ContactHandle contact = run.host.database.findContact(name);
+    if (!contact) run.fail("no contact is called '" + name + "'");
+    return contact;
+}
+
+std::vector<std::string> splitList(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ','))
+        if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+StoredValue parseValue(const ScenarioRun& run, const std::string& type, const std::string& value)
+{
+    if (type == "byte") return StoredValue::byte(static_cast<uint8_t>(parseNumber(run, value, 0xFF)));
+    if (type == "word") return StoredValue::word(static_cast<uint16_t>(parseNumber(run, value, 0xFFFF)));
+    if (type == "dword") return StoredValue::dword(static_cast<uint32_t>(parseNumber(run, value, 0xFFFFFFFFu)));
+    if (type == "wide") return StoredValue::wideText(simUtf8ToUtf16(value));
+    if (type == "utf8") return StoredValue::utf8Text(value);
+    if (type == "ansi") return StoredValue::ansiText(simWideToAnsi(simUtf8ToUtf16(value)));
+    if (type == "blob") {
+        if (value.size() % 2) run.fail("a blob is written as pairs of hex digits");
+        std::string bytes;
+        for (size_t i = 0; i < value.size(); i += 2)
+            bytes += static_cast<char>(parseNumber(run, "0x" + value.substr(i, 2), 0xFF));
+        return StoredValue::blob(bytes);
+    }
+    run.fail("unknown value type '" + type + "' (byte, word, dword, wide, utf8, ansi, blob)");
+}
+
+void setCompanions(ScenarioRun& run)
+{
+    struct Switch {
+        const char* name;
+        bool CompanionSet::*flag;
+    };
+    const Switch switches[] = {
+        {"history-events", &CompanionSet::historyEvents}, {"popups", &CompanionSet::popupsWide},
+        {"popups-narrow", &CompanionSet::popupsNarrow},   {"speech-register", &CompanionSet::speechRegister},
+        {"speech-sayex", &CompanionSet::speechSayEx},     {"speech-say", &CompanionSet::speechSay},
+        {"speech-sayw", &CompanionSet::speechSayW},       {"variables-ex", &CompanionSet::variablesEx},
+        {"variables", &CompanionSet::variables},          {"metacontacts", &CompanionSet::metacontacts},
+        {"fingerprint", &CompanionSet::fingerprint},      {"updater", &CompanionSet::updater},
+        {"dbeditor", &CompanionSet::dbEditor},
+    };
+    CompanionSet set;
+    for (const std::string& word : run.command->words) {
+        bool known = false;
+        for (const Switch& s : switches) {
+            if (word == s.name || word == "all") {
+                set.*(s.flag) = true;
+                known = true;
+            }
+        }
+        if (word == "none") known = true;
+        if (!known) run.fail("unknown companion '" + word + "'");
+    }
+    run.host.setCompanions(set);
+}
+
+void addProtocol(ScenarioRun& run)
+{
+    const ScenarioCommand& c = *run.command;
+    SimProtocol protocol;
+    protocol.name = c.words[0];
+    protocol.type = static_cast<int>(parseNumber(run, c.option("type", "1000"), 0x7FFFFFFF));
+    protocol.status = static_cast<int>(parseNumber(run, c.option("status", "40071"), 0x7FFFFFFF));
+    protocol.displayName = c.option("display", protocol.name);
+    protocol.xStatus = static_cast<int>(parseNumber(run, c.option("xstatus", "0"), 0x7FFFFFFF));
+    for (const std::string& cap : splitList(c.option("caps"))) {
+        size_t colon = cap.find(':');
+        if (colon == std::string::npos) run.fail("caps are written as number:value, e.g. caps=1:0x20");
+        protocol.caps[static_cast<int>(parseNumber(run, cap.substr(0, colon), 0x7FFFFFFF))] =
+            static_cast<uint32_t>(parseNumber(run, cap.substr(colon + 1), 0xFFFFFFFFu));
+    }
+    if (c.options.count("services")) {
+        protocol.services.clear();
+        for (const std::string& service : splitList(c.option("services"))) protocol.services.insert("/" + service);
+    }
+    run.host.addProtocol(protocol);
+}
+
+ContactHandle addContact(ScenarioRun& run, bool raiseEvent)
+{
+    const ScenarioCommand& c = *run.command;
+    if (run.host.database.findContact(c.words[0])) run.fail("a contact is already called '" + c.words[0] + "'");
+    if (c.words[0] == "null") run.fail("'null' names the plug-in-wide settings, not a contact");
+    ContactHandle contact = run.host.database.addContact({c.words[0], c.option("protocol")}, raiseEvent);
+    run.host.setDisplayName(contact, c.option("display", c.words[0]));
+    return contact;
+}
+
+void addMeta(ScenarioRun& run)
+{
+    const ScenarioCommand& c = *run.command;
+    std::vector<ContactHandle> subs;
+    for (const std::string& name : splitList(c.option("subs"))) subs.push_back(contactNamed(run, name));
+    if (subs.empty()) run.fail("a metacontact needs subs=a,b");
+    ScenarioCommand asContact = c;
+    asContact.options["protocol"] = c.option("protocol", "MetaContacts");
+    const ScenarioCommand* saved = run.command;
+    run.command = &asContact;
+    ContactHandle meta = addContact(run, false);
+    run.command = saved;
+    ContactHandle mostOnline = c.options.count("most-online") ? contactNamed(run, c.option("most-online")) : subs[0];
+    run.host.addMetacontact(meta, subs, mostOnline);
+}
+
+void startPlugin(ScenarioRun& run)
+{
+    PluginExports exports;
+    std::string error;
+    if (!loadPluginExports(run.options.pluginPath, exports, error)) run.fail(error);
+    if (!run.host.load(exports)) run.fail("the host could not start the plug-in");
+}
+
+void callService(ScenarioRun& run)
+{
+    const ScenarioCommand& c = *run.command;
+    WParam w = c.words.size() > 1 ? reinterpret_cast<WParam>(contactNamed(run, c.words[1])) : 0;
+    LParam l = c.words.size() > 2 ? static_cast<LParam>(parseNumber(run, c.words[2], 0xFFFFFFFFu)) : 0;
+    if (!run.host.services.exists(c.words[0])) {
+        run.host.record("call", {{"service", c.words[0]}, {"result", "no such service"}});
+        return;
+    }
+    intptr_t result = run.host.services.call(c.words[0], w, l);
+    run.host.record("call", {{"service", c.words[0]}, {"result", std::to_string(result)}});
+}
+
+void showSettings(ScenarioRun& run)
+{
+    const ScenarioCommand& c = *run.command;
+    ContactHandle contact = contactNamed(run, c.words[0]);
+    for (const auto& item : run.host.database.settings(contact, c.words[1]))
+        run.host.record("setting", {{"contact", c.words[0]},
+                                    {"module", c.words[1]},
+                                    {"setting", item.first},
+                                    {"value", describeStoredValue(item.second)},
+                                    {"resident", run.host.database.isResident(c.words[1] + "/" + item.first) ? "yes" : "no"}});
+}
+
+// "click N [left|right]": the user clicks popup N (1, 2, ... as raised).
+void clickPopup(ScenarioRun& run)
+{
+    const ScenarioCommand& c = *run.command;
+    std::string button = c.words.size() > 1 ? c.words[1] : "left";
+    if (button != "left" && button != "right") run.fail("a popup is clicked 'left' or 'right'");
+    int number = static_cast<int>(parseNumber(run, c.words[0], 0x7FFFFFFF));
+    if (!run.host.clickPopup(number, button == "left")) run.fail("popup " + c.words[0] + " is not open");
+}
+
+// "logfile PATH": each line of the file, its line break included, bytes as
+// they are.
+void showLogFile(ScenarioRun& run)
+{
+    const std::string& file = run.command->words[0];
+    std::ifstream in(run.folder->fileSystemPath(file), std::ios::binary);
+    if (!in) {
+        run.host.record("log-file", {{"file", file}, {"result", "missing"}});
+        return;
+    }
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (size_t start = 0; start < bytes.size();) {
+        size_t end = bytes.find('\n', start);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        run.host.record("log-line", {{"file", file}, {"text", bytes.substr(start, end - start)}});
+        start = end;
+    }
+}
+
+// "ack PROTOCOL|null STATUS [result=N] [type=N]": an acknowledgement as a
+// protocol sends it; `null` sends one without a module.
+void acknowledge(ScenarioRun& run)
+{
+    const ScenarioCommand& c = *run.command;
+    bool noModule = c.words[0] == "null";
+    if (!noModule && !run.host.protocol(c.words[0])) run.fail("no protocol is called '" + c.words[0] + "'");
+    int status = static_cast<int>(parseNumber(run, c.words[1], 0x7FFFFFFF));
+    int result = static_cast<int>(parseNumber(run, c.option("result", "0"), 0xFFFFFFFFu));
+    int type = static_cast<int>(parseNumber(run, c.option("type", "12"), 0xFFFFFFFFu));
+    run.host.acknowledgeStatus(noModule ? nullptr : c.words[0].c_str(), status, result, type);
+}
+
+void requireNotStarted(const ScenarioRun& run)
+{
+    if (run.host.loaded()) run.fail("'" + run.command->verb + "' must come before the plug-in is loaded");
+}
+
+void requireStarted(const ScenarioRun& run)
+{
+    if (!run.host.loaded()) run.fail("'" + run.command->verb + "' needs the plug-in loaded first");
+    if (run.host.shutDown()) run.fail("'" + run.command->verb + "' comes after shutdown");
+}
+
+void writeSetting(ScenarioRun& run)
+{
+    const ScenarioCommand& c = *run.command;
+    if (!run.host.database.write(contactNamed(run, c.words[0]), c.words[1], c.words[2], parseValue(run, c.words[3], c.words[4])))
+        run.fail("the write was refused");
+}
+
+void openOptionsDialog(ScenarioRun& run)
+{
+    requireStarted(run);
+    size_t pages = run.host.openOptions().size();
+    run.host.record("options-dialog", {{"pages", std::to_string(pages)}});
+}
+
+// "language FILE", relative to the scenario's folder.
+void loadLanguage(ScenarioRun& run)
+{
+    const ScenarioCommand& c = *run.command;
+    std::string path = c.words[0];
+    if (!path.empty() && path[0] != '/' && !run.options.baseFolder.empty()) path = run.options.baseFolder + "/" + path;
+    if (!run.host.translation.loadFile(path)) run.fail("cannot read the language file '" + c.words[0] + "'");
+}
+
+// "history-template EVENTTYPE NUMBER on|off".
+void switchHistoryTemplate(ScenarioRun& run)
+{
+    const ScenarioCommand& c = *run.command;
+    if (c.words[2] != "on" && c.words[2] != "off") run.fail("a history template is switched 'on' or 'off'");
+    run.host.setHistoryTemplateEnabled(static_cast<int>(parseNumber(run, c.words[0], 0xFFFF)),
+                                       static_cast<int>(parseNumber(run, c.words[1], 1)), c.words[2] == "on");
+}
+
+void removeFile(ScenarioRun& run)
+{
+    std::error_code ignored;
+    std::filesystem::remove(run.folder->fileSystemPath(run.command->words[0]), ignored);
+}
+
+// Every verb of the language, in the order docs/scenarios.md lists them.
+const ScenarioVerb verbs[] = {
+    // Read before the run starts (scenario_runner.cpp); in its place it only checks it is not late.
+    {"clock", 1, 1, {}, [](ScenarioRun& run) { requireNotStarted(run); }},
+    {"companions", 0, 32, {}, setCompanions},
+    {"protocol", 1, 1, {"type", "status", "display", "caps", "services", "xstatus"}, addProtocol},
+    {"contact", 1, 1, {"protocol", "display"}, [](ScenarioRun& run) { addContact(run, false); }},
+    {"meta", 1, 1, {"protocol", "display", "subs", "most-online"}, addMeta},
+    {"write", 5, 5, {}, writeSetting},
+    {"delete", 3, 3, {},
+     [](ScenarioRun& run) {
+         const ScenarioCommand& c = *run.command;
+         run.host.database.remove(contactNamed(run, c.words[0]), c.words[1], c.words[2]);
+     }},
+    {"load", 0, 0, {}, [](ScenarioRun& run) { requireNotStarted(run); startPlugin(run); }},
+    {"modules-loaded", 0, 0, {}, [](ScenarioRun& run) { requireStarted(run); run.host.modulesLoaded(); }},
+    {"start", 0, 0, {}, [](ScenarioRun& run) { requireNotStarted(run); startPlugin(run); run.host.modulesLoaded(); }},
+    {"ack", 2, 2, {"result", "type"}, acknowledge},
+    {"add-contact", 1, 1, {"protocol", "display"}, [](ScenarioRun& run) { addContact(run, true); }},
+    {"wait", 1, 1, {}, [](ScenarioRun& run) { hostclock::advance(parseDuration(run, run.command->words[0])); }},
+    {"menu", 1, 1, {}, [](ScenarioRun& run) { run.host.openContactMenu(contactNamed(run, run.command->words[0])); }},
+    {"options", 0, 0, {}, openOptionsDialog},
+    {"click", 1, 2, {}, clickPopup},
+    {"call", 1, 3, {}, callService},
+    {"language", 1, 1, {}, loadLanguage},
+    {"settings", 2, 2, {}, showSettings},
+    {"note", 1, 1, {}, [](ScenarioRun& run) { run.host.record("note", {{"text", run.command->words[0]}}); }},
+    {"history-template", 3, 3, {}, switchHistoryTemplate},
+    {"logfile", 1, 1, {}, showLogFile},
+    {"remove-file", 1, 1, {}, removeFile},
+    {"shutdown", 0, 0, {}, [](ScenarioRun& run) { requireStarted(run); run.host.shutdown(); run.host.joinThreads(); }},
+};
+
+}  // namespace
+
+const ScenarioVerb* findScenarioVerb(const std::string& name)
+{
+    for (const ScenarioVerb& verb : verbs)
+        if (name == verb.name) return &verb;
+    return nullptr;
+}
+
+ScenarioVerbTable scenarioVerbTable() { return {verbs, std::size(verbs)}; }
