@@ -135,7 +135,8 @@ ScenarioCommand parseLine(const std::string& line, const std::string& file, int 
     return command;
 }
 
-// The verb exists, with as many words and only such options as its row allows.
+// The verb exists, with as many words, only such options and only such
+// words as its row allows.
 void checkCommand(const ScenarioCommand& command, const std::string& file)
 {
     const ScenarioVerb* verb = findScenarioVerb(command.verb);
@@ -148,6 +149,10 @@ void checkCommand(const ScenarioCommand& command, const std::string& file)
     for (const auto& option : command.options)
         if (!verb->options.count(option.first))
             throw ScenarioError(file, command.line, "'" + command.verb + "' has no option '" + option.first + "'");
+    for (const std::string& word : command.words) {
+        std::string error = verb->wordError ? verb->wordError(word) : "";
+        if (!error.empty()) throw ScenarioError(file, command.line, error);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "host/run_folder.h"
 #include "host/sim_host.h"
+#include "printed_kinds.h"
 #include "scenario.h"
 #include "scenario_runner.h"
 
@@ -16,6 +17,7 @@ struct ScenarioRun {
     const RunnerOptions& options;
     SimHost& host;
     const RunFolder* folder = nullptr;  // where the scenario's files are; set before the first command
+    PrintedKinds* printed = nullptr;    // what the transcript prints; set before the first command
     const ScenarioCommand* command = nullptr;  // the one being carried out; null between commands
 
     // Stops the run at the command's line.

@@ -10,6 +10,7 @@
 #include "host/run_folder.h"
 #include "host/sim_host.h"
 #include "plugin_loader.h"
+#include "printed_kinds.h"
 #include "scenario_run.h"
 #include "scenario_verbs.h"
 
@@ -35,6 +36,15 @@ uint32_t startTickOf(ScenarioRun& run)
     return tick;
 }
 
+// A scenario that says what it shows prints nothing before its first "show";
+// one that does not prints every line, as scenarios always have.
+bool startsHidden(const Scenario& scenario)
+{
+    for (const ScenarioCommand& c : scenario.commands)
+        if (c.verb == "show") return true;
+    return false;
+}
+
 void runCommand(ScenarioRun& run)
 {
     const ScenarioVerb* verb = findScenarioVerb(run.command->verb);
@@ -52,9 +62,11 @@ void runScenario(const Scenario& scenario, const RunnerOptions& options, std::os
     host.reset(startTickOf(run));
     RunFolder folder(host);
     run.folder = &folder;
+    PrintedKinds printed(!startsHidden(scenario));
+    run.printed = &printed;
     bool json = options.json;
-    host.transcript.setSink([&out, json](const TranscriptEntry& entry) {
-        out << (json ? formatEntryJson(entry) : formatEntryReadable(entry)) << '\n';
+    host.transcript.setSink([&out, json, &printed](const TranscriptEntry& entry) {
+        if (printed.printed(entry.kind)) out << (json ? formatEntryJson(entry) : formatEntryReadable(entry)) << '\n';
     });
     try {
         for (const ScenarioCommand& c : scenario.commands) {

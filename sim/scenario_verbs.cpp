@@ -5,6 +5,7 @@
 
 #include "host/host_clock.h"
 #include "host/sim_host.h"
+#include "host/transcript.h"
 #include "plugin_loader.h"
 #include "scenario_run.h"
 #include "text_convert.h"
@@ -262,6 +263,12 @@ void writeSetting(ScenarioRun& run)
         run.fail("the write was refused");
 }
 
+void deleteSetting(ScenarioRun& run)
+{
+    const ScenarioCommand& c = *run.command;
+    run.host.database.remove(contactNamed(run, c.words[0]), c.words[1], c.words[2]);
+}
+
 void openOptionsDialog(ScenarioRun& run)
 {
     requireStarted(run);
@@ -293,37 +300,43 @@ void removeFile(ScenarioRun& run)
     std::filesystem::remove(run.folder->fileSystemPath(run.command->words[0]), ignored);
 }
 
+// "show" and "hide" name kinds of transcript line; "end" is always printed.
+std::string transcriptKindError(const std::string& word)
+{
+    if (word == "end") return "the 'end' line is always printed";
+    if (!isTranscriptKind(word)) return "unknown kind of transcript line '" + word + "'";
+    return "";
+}
+
 // Every verb of the language, in the order docs/scenarios.md lists them.
 const ScenarioVerb verbs[] = {
     // Read before the run starts (scenario_runner.cpp); in its place it only checks it is not late.
-    {"clock", 1, 1, {}, [](ScenarioRun& run) { requireNotStarted(run); }},
-    {"companions", 0, 32, {}, setCompanions},
-    {"protocol", 1, 1, {"type", "status", "display", "caps", "services", "xstatus"}, addProtocol},
-    {"contact", 1, 1, {"protocol", "display"}, [](ScenarioRun& run) { addContact(run, false); }},
-    {"meta", 1, 1, {"protocol", "display", "subs", "most-online"}, addMeta},
-    {"write", 5, 5, {}, writeSetting},
-    {"delete", 3, 3, {},
-     [](ScenarioRun& run) {
-         const ScenarioCommand& c = *run.command;
-         run.host.database.remove(contactNamed(run, c.words[0]), c.words[1], c.words[2]);
-     }},
-    {"load", 0, 0, {}, [](ScenarioRun& run) { requireNotStarted(run); startPlugin(run); }},
-    {"modules-loaded", 0, 0, {}, [](ScenarioRun& run) { requireStarted(run); run.host.modulesLoaded(); }},
-    {"start", 0, 0, {}, [](ScenarioRun& run) { requireNotStarted(run); startPlugin(run); run.host.modulesLoaded(); }},
-    {"ack", 2, 2, {"result", "type"}, acknowledge},
-    {"add-contact", 1, 1, {"protocol", "display"}, [](ScenarioRun& run) { addContact(run, true); }},
-    {"wait", 1, 1, {}, [](ScenarioRun& run) { hostclock::advance(parseDuration(run, run.command->words[0])); }},
-    {"menu", 1, 1, {}, [](ScenarioRun& run) { run.host.openContactMenu(contactNamed(run, run.command->words[0])); }},
-    {"options", 0, 0, {}, openOptionsDialog},
-    {"click", 1, 2, {}, clickPopup},
-    {"call", 1, 3, {}, callService},
-    {"language", 1, 1, {}, loadLanguage},
-    {"settings", 2, 2, {}, showSettings},
-    {"note", 1, 1, {}, [](ScenarioRun& run) { run.host.record("note", {{"text", run.command->words[0]}}); }},
-    {"history-template", 3, 3, {}, switchHistoryTemplate},
-    {"logfile", 1, 1, {}, showLogFile},
-    {"remove-file", 1, 1, {}, removeFile},
-    {"shutdown", 0, 0, {}, [](ScenarioRun& run) { requireStarted(run); run.host.shutdown(); run.host.joinThreads(); }},
+    {"clock", 1, 1, {}, [](ScenarioRun& run) { requireNotStarted(run); }, nullptr},
+    {"companions", 0, 32, {}, setCompanions, nullptr},
+    {"protocol", 1, 1, {"type", "status", "display", "caps", "services", "xstatus"}, addProtocol, nullptr},
+    {"contact", 1, 1, {"protocol", "display"}, [](ScenarioRun& run) { addContact(run, false); }, nullptr},
+    {"meta", 1, 1, {"protocol", "display", "subs", "most-online"}, addMeta, nullptr},
+    {"write", 5, 5, {}, writeSetting, nullptr},
+    {"delete", 3, 3, {}, deleteSetting, nullptr},
+    {"load", 0, 0, {}, [](ScenarioRun& run) { requireNotStarted(run); startPlugin(run); }, nullptr},
+    {"modules-loaded", 0, 0, {}, [](ScenarioRun& run) { requireStarted(run); run.host.modulesLoaded(); }, nullptr},
+    {"start", 0, 0, {}, [](ScenarioRun& run) { requireNotStarted(run); startPlugin(run); run.host.modulesLoaded(); }, nullptr},
+    {"ack", 2, 2, {"result", "type"}, acknowledge, nullptr},
+    {"add-contact", 1, 1, {"protocol", "display"}, [](ScenarioRun& run) { addContact(run, true); }, nullptr},
+    {"wait", 1, 1, {}, [](ScenarioRun& run) { hostclock::advance(parseDuration(run, run.command->words[0])); }, nullptr},
+    {"menu", 1, 1, {}, [](ScenarioRun& run) { run.host.openContactMenu(contactNamed(run, run.command->words[0])); }, nullptr},
+    {"options", 0, 0, {}, openOptionsDialog, nullptr},
+    {"click", 1, 2, {}, clickPopup, nullptr},
+    {"call", 1, 3, {}, callService, nullptr},
+    {"language", 1, 1, {}, loadLanguage, nullptr},
+    {"settings", 2, 2, {}, showSettings, nullptr},
+    {"history-template", 3, 3, {}, switchHistoryTemplate, nullptr},
+    {"note", 1, 1, {}, [](ScenarioRun& run) { run.host.record("note", {{"text", run.command->words[0]}}); }, nullptr},
+    {"logfile", 1, 1, {}, showLogFile, nullptr},
+    {"remove-file", 1, 1, {}, removeFile, nullptr},
+    {"show", 0, 64, {}, [](ScenarioRun& run) { run.printed->show(run.command->words); }, transcriptKindError},
+    {"hide", 0, 64, {}, [](ScenarioRun& run) { run.printed->hide(run.command->words); }, transcriptKindError},
+    {"shutdown", 0, 0, {}, [](ScenarioRun& run) { requireStarted(run); run.host.shutdown(); run.host.joinThreads(); }, nullptr},
 };
 
 }  // namespace

@@ -17,6 +17,10 @@ struct ScenarioVerb {
     // Carries the command out on the run's host. Throws ScenarioError
     // (through run.fail) when it cannot.
     void (*action)(ScenarioRun& run);
+    // What is wrong with a positional word, checked as the line is parsed,
+    // or "" when nothing is; null for a verb that checks its words as it
+    // carries the command out.
+    std::string (*wordError)(const std::string& word);
 };
 
 // The row of the verb `name`; null when the language has none of that name.

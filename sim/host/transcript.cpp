@@ -53,6 +53,26 @@ void Transcript::clear()
 
 namespace {
 
+// Every kind the host and the runner record, as the transcript table of
+// docs/scenarios.md lists them.
+const char* const transcriptKinds[] = {
+    "plugin-info", "loaded", "unloaded", "load-refused",
+    "hook", "unhook", "service-created", "event",
+    "resident", "db-write", "db-delete",
+    "menu-item-added", "menu-item",
+    "options-page", "options-page-refused", "options-page-failed", "options-dialog",
+    "thread-started",
+    "history-register", "history-event",
+    "sound-register", "speech-register", "sound-played", "speech",
+    "variables-format-ex", "variables-format",
+    "updater-register", "dbeditor-register",
+    "popup", "popup-closed", "popup-data-freed",
+    "history-window", "message-window",
+    "call", "setting", "note",
+    "log-line", "log-file",
+    "end",
+};
+
 bool needsQuotes(const std::string& text)
 {
     if (text.empty()) return true;
@@ -86,6 +106,13 @@ std::string quoted(const std::string& text)
 }
 
 }  // namespace
+
+bool isTranscriptKind(const std::string& kind)
+{
+    for (const char* known : transcriptKinds)
+        if (kind == known) return true;
+    return false;
+}
 
 std::string formatEntryReadable(const TranscriptEntry& entry)
 {

@@ -37,6 +37,10 @@ private:
     std::vector<TranscriptEntry> entries_;
 };
 
+// True for a kind of entry the host records ("popup", "log-line", ...): the
+// kinds a scenario may name to show or hide; docs/scenarios.md lists them.
+bool isTranscriptKind(const std::string& kind);
+
 // "  12.345  kind  name=value name="text with spaces"".
 std::string formatEntryReadable(const TranscriptEntry& entry);
 // {"t":12345,"kind":"...","name":"value",...}

@@ -3,6 +3,7 @@
 #include "scenario_runner.h"
 #include "support/host_fixture.h"
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -167,6 +168,125 @@ TEST_F(SimScenarioRunner, JsonFormPrintsTheSameEntriesOneObjectPerLine)
                               "\"kind\":\"unloaded\",\"result\":\"0\"}",
                           });
     EXPECT_EQ(bodies.back(), "\"kind\":\"end\",\"live-blocks\":\"" + std::to_string(blocks) + "\"}");
+}
+
+// A scenario with three notes around a nickname change, and "show" or "hide"
+// lines put in at four places: at the top, after start, before the last note
+// and at the end.
+struct ShowCase {
+    const char* name;
+    const char* top;
+    const char* afterStart;
+    const char* beforeLastNote;
+    const char* atTheEnd;
+};
+
+std::string showScenario(const ShowCase& c)
+{
+    return std::string("companions history-events\n"
+                       "protocol ICQ status=40072\n"
+                       "contact alice protocol=ICQ display=\"Alice\"\n") +
+           c.top + "note before\nstart\n" + c.afterStart +
+           "note started\n"
+           "write alice ICQ Nick wide \"Ally\"\n"
+           "wait 5s\n" +
+           c.beforeLastNote + "note after\n" + c.atTheEnd;
+}
+
+const char nickChange[] = "history-event contact=alice event-type=9001 template=0 flags=4 count=4 var.old=<empty> var.new=Ally";
+const char nickCopy[] = "db-write contact=alice module=Kestrine setting=ICQ_Nick_Current value=\"wide Ally\"";
+
+TEST_F(SimScenarioRunner, ShowAndHideChooseTheLinesPrintedFromTheirLineOn)
+{
+    const size_t blocks = simmemory::liveBlocks();
+    const std::string end = "end live-blocks=" + std::to_string(blocks);
+    struct Case {
+        ShowCase where;
+        std::vector<std::string> printed;  // every line, without its time
+    };
+    const Case cases[] = {
+        {{"only the kinds shown", "show note\n", "", "", ""},
+         {"note text=before", "note text=started", "note text=after", end}},
+        {{"a second show adds its kinds", "show note\n", "show history-event\n", "", ""},
+         {"note text=before", "note text=started", nickChange, "note text=after", end}},
+        {{"every kind after a show without kinds", "", "", "show\n", "hide\n"}, {"note text=after", end}},
+        {{"a hidden kind shown again", "", "show\nhide note history-event\n", "show note\n", "hide\n"},
+         {nickCopy, "note text=after", end}},
+        {{"a hide without kinds: nothing more but the end", "", "", "hide\nshow note\n", "hide note\n"},
+         {"note text=after", end}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where.name);
+        EXPECT_EQ(withoutStamps(linesOf(run(showScenario(c.where)))), c.printed);
+        EXPECT_FALSE(host.transcript.entriesOfKind("hook").empty()) << "a hidden line still happened";
+    }
+}
+
+TEST_F(SimScenarioRunner, WithoutShowEverythingIsPrintedAndHideTakesKindsAway)
+{
+    const ShowCase plain = {"no show, no hide", "", "", "", ""};
+    const std::vector<std::string> all = withoutStamps(linesOf(run(showScenario(plain))));
+    ASSERT_EQ(all.size(), host.transcript.entries().size()) << "every line, as scenarios always printed";
+
+    const ShowCase hidden = {"start-up and shutdown hidden", "hide hook unhook service-created menu-item-added\n", "",
+                             "", ""};
+    std::vector<std::string> expected;
+    for (const std::string& line : all) {
+        const std::string kind = line.substr(0, line.find(' '));
+        if (kind != "hook" && kind != "unhook" && kind != "service-created" && kind != "menu-item-added")
+            expected.push_back(line);
+    }
+    ASSERT_LT(expected.size(), all.size());
+    EXPECT_EQ(withoutStamps(linesOf(run(showScenario(hidden)))), expected);
+
+    const ShowCase stopped = {"nothing after a hide", "", "hide\n", "", ""};
+    const std::vector<std::string> printed = withoutStamps(linesOf(run(showScenario(stopped))));
+    const size_t started = indexStarting(all, "note text=started");
+    ASSERT_LT(started, all.size());
+    std::vector<std::string> upToTheHide(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(started));
+    upToTheHide.push_back(all.back());
+    EXPECT_EQ(printed, upToTheHide) << "the start-up, then only the end";
+}
+
+TEST_F(SimScenarioRunner, ShowChoosesTheSameLinesInTheJsonForm)
+{
+    const ShowCase notes = {"notes only", "show note\n", "", "", ""};
+    const std::vector<std::string> json = linesOf(run(showScenario(notes), true));
+    ASSERT_EQ(json.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_NE(json[i].find(",\"kind\":\"note\","), std::string::npos) << json[i];
+    EXPECT_NE(json[3].find(",\"kind\":\"end\","), std::string::npos) << json[3];
+}
+
+TEST_F(SimScenarioRunner, EveryKindTheHostRecordsCanBeShownAndHidden)
+{
+    run("companions history-events popups speech-say speech-sayw fingerprint dbeditor updater\n"
+        "protocol ICQ status=40072 caps=1:0x80 services=GetCaps,GetStatus,GetName,SetListeningTo,GetXStatus\n"
+        "contact alice protocol=ICQ display=\"Alice\"\n"
+        "write alice ICQ Nick wide \"Alice\"\n"
+        "write alice Kestrine ICQ_Nick_Current wide \"Alice\"\n"
+        "write null Kestrine NickHistory_FileTrackChanges byte 1\n"
+        "write null Kestrine NickHistory_SpeakTrackChanges byte 1\n"
+        "start\n"
+        "wait 31s\n"
+        "write alice ICQ Nick wide \"Ally\"\n"
+        "wait 5s\n"
+        "click 1 left\n"
+        "companions history-events variables-ex\n"
+        "write alice ICQ Nick wide \"Al\"\n"
+        "wait 5s\n"
+        "delete alice ICQ Nick\n"
+        "menu alice\n"
+        "options\n"
+        "call NickHistory/Enabled alice\n"
+        "settings alice Kestrine\n"
+        "logfile \"C:\\\\Profile\\\\Log\\\\kestrine.log\"\n"
+        "logfile \"C:\\\\Profile\\\\Log\\\\none.log\"\n"
+        "note done\n");
+    std::set<std::string> kinds;
+    for (const TranscriptEntry& entry : host.transcript.entries()) kinds.insert(entry.kind);
+    for (const std::string& kind : kinds) EXPECT_TRUE(isTranscriptKind(kind)) << kind;
+    EXPECT_GE(kinds.size(), 25u) << "a scenario that reaches most of the host";
+    EXPECT_FALSE(isTranscriptKind("popups"));
 }
 
 TEST_F(SimScenarioRunner, NumbersAreDecimalOrHexInTheValuesWidth)

@@ -58,6 +58,10 @@ TEST(SimScenarioParser, LinesBecomeVerbWordsAndOptions)
         {"hash inside quotes", "note \"# not a comment\"", "note", {"# not a comment"}, {}},
         {"hash inside a word", "note C#", "note", {"C#"}, {}},
         {"CRLF", "note x\r\n", "note", {"x"}, {}},
+        {"kinds to show", "show history-event log-line", "show", {"history-event", "log-line"}, {}},
+        {"everything to show", "show", "show", {}, {}},
+        {"kinds to hide", "hide hook unhook", "hide", {"hook", "unhook"}, {}},
+        {"everything to hide", "hide", "hide", {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,6 +108,13 @@ TEST(SimScenarioParser, AMalformedLineIsNamedByFileAndLine)
         {"unknown option", "contact bob protocol=ICQ colour=red", "'contact' has no option 'colour'"},
         {"option of a verb without any", "start fast=yes", "'start' has no option 'fast'"},
         {"acknowledgement option not in its list", "ack ICQ 40072 process=40071", "'ack' has no option 'process'"},
+        {"a kind to show that does not exist", "show history-event histroy-event",
+         "unknown kind of transcript line 'histroy-event'"},
+        {"a kind to hide that does not exist", "hide popups", "unknown kind of transcript line 'popups'"},
+        {"a quoted kind is a kind too", "show \"popup \"", "unknown kind of transcript line 'popup '"},
+        {"the end line cannot be hidden", "hide end", "the 'end' line is always printed"},
+        {"nor shown on its own", "show note end", "the 'end' line is always printed"},
+        {"show takes no options", "show kind=popup", "'show' has no option 'kind'"},
         {"unclosed quote", "note \"abc", "a quoted text is not closed"},
         {"backslash at the end", "note \"abc\\", "a quoted text is not closed"},
         {"unclosed quoted option", "contact bob display=\"Bob", "a quoted text is not closed"},
@@ -153,17 +164,22 @@ TEST(SimScenarioParser, EveryVerbRowIsCompleteAndNamedOnce)
         EXPECT_LE(verb.minWords, verb.maxWords);
         for (const std::string& option : verb.options) EXPECT_NE(option, "");
 
-        // The fewest and the most words it takes, with every option it knows, parse.
+        // The fewest and the most words it takes, with every option it knows,
+        // parse. A row that checks its words takes a kind of transcript line.
+        const std::string word = verb.wordError && !verb.wordError("w").empty() ? "note" : "w";
+        if (verb.wordError) {
+            EXPECT_EQ(verb.wordError(word), "");
+        }
         std::string line = verb.name;
         for (int w = 0; w < verb.maxWords; ++w) {
             if (w == verb.minWords) {
                 EXPECT_EQ(parseScenario("t", line).commands.size(), 1u) << line;
             }
-            line += " w";
+            line += " " + word;
         }
         for (const std::string& option : verb.options) line += " " + option + "=v";
         EXPECT_EQ(parseScenario("t", line).commands.size(), 1u) << line;
-        EXPECT_THROW(parseScenario("t", line + " w"), ScenarioError) << "one word too many";
+        EXPECT_THROW(parseScenario("t", line + " " + word), ScenarioError) << "one word too many";
     }
     EXPECT_EQ(findScenarioVerb("wirte"), nullptr);
 }
