@@ -9,12 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace {
 
 std::mutex blocksMutex;
-std::unordered_set<void*> blocks;
+std::unordered_map<void*, size_t> blocks;  // each live block and the size it was asked for
+size_t liveByteCount = 0;                   // the sum of those sizes
 size_t foreignFreeCount = 0;
 // Allocations that may still succeed before every further one fails; -1 for
 // no limit. Counts every block the manager hands out, the host's own too,
@@ -41,7 +42,8 @@ void* HOSTAPI mmAlloc(size_t size)
     void* block = std::malloc(size ? size : 1);
     if (!block) return nullptr;
     std::lock_guard<std::mutex> guard(blocksMutex);
-    blocks.insert(block);
+    blocks.emplace(block, size);
+    liveByteCount += size;
     return block;
 }
 
@@ -50,10 +52,13 @@ void HOSTAPI mmFree(void* block)
     if (!block) return;
     {
         std::lock_guard<std::mutex> guard(blocksMutex);
-        if (!blocks.erase(block)) {
+        auto found = blocks.find(block);
+        if (found == blocks.end()) {
             ++foreignFreeCount;
             return;
         }
+        liveByteCount -= found->second;
+        blocks.erase(found);
     }
     std::free(block);
 }
@@ -63,19 +68,22 @@ void* HOSTAPI mmRealloc(void* block, size_t size)
     if (!block) return mmAlloc(size);
     if (!allocationAllowed()) return nullptr;  // the block stays as it was
     std::lock_guard<std::mutex> guard(blocksMutex);
-    if (!blocks.count(block)) {
+    auto found = blocks.find(block);
+    if (found == blocks.end()) {
         ++foreignFreeCount;
         return nullptr;
     }
     // Forget the old address before the block may move: afterwards it is no
     // longer ours to look at.
-    blocks.erase(block);
+    const size_t oldSize = found->second;
+    blocks.erase(found);
     void* grown = std::realloc(block, size ? size : 1);
     if (!grown) {
-        blocks.insert(block);  // a failed reallocation leaves the block as it was
+        blocks.emplace(block, oldSize);  // a failed reallocation leaves the block as it was
         return nullptr;
     }
-    blocks.insert(grown);
+    blocks.emplace(grown, size);
+    liveByteCount += size - oldSize;
     return grown;
 }
 
@@ -274,6 +282,12 @@ size_t liveBlocks()
 {
     std::lock_guard<std::mutex> guard(blocksMutex);
     return blocks.size();
+}
+
+size_t liveBytes()
+{
+    std::lock_guard<std::mutex> guard(blocksMutex);
+    return liveByteCount;
 }
 
 size_t foreignFrees()

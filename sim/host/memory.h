@@ -13,6 +13,9 @@ namespace simmemory {
 void* allocate(size_t size);
 void release(void* block);  // null is ignored
 size_t liveBlocks();
+// The sizes the live blocks were asked for, added up: what a measurement of
+// memory counts as the host's share.
+size_t liveBytes();
 // Frees of blocks this manager never handed out (they are not freed).
 size_t foreignFrees();
 // Fault injection: the next `count` allocations (and reallocations) succeed,
