@@ -8,8 +8,8 @@ namespace {
 
 // The key `format` makes of its text parts; false, with the key left empty,
 // when a part is missing or the key would not fit.
-template <typename... Parts>
-bool formatKey(SettingKey& key, const char* format, Parts... parts)
+template <size_t Size, typename... Parts>
+bool formatKey(char (&key)[Size], const char* format, Parts... parts)
 {
     key[0] = 0;
     for (const char* part : {parts...})
@@ -42,3 +42,8 @@ bool lastStatusKey(SettingKey& key, const char* protocol) { return formatKey(key
 bool connectTickKey(SettingKey& key, const char* protocol) { return formatKey(key, "%s_OnOfflineTickCount", protocol); }
 
 bool residentName(SettingKey& name, const char* key) { return formatKey(name, "%s/%s", KESTRINE_MODULE, key); }
+
+bool optionKey(OptionKey& key, const char* typeName, const char* option)
+{
+    return formatKey(key, "%s_%s", typeName, option);
+}

@@ -24,3 +24,8 @@ bool lastStatusKey(SettingKey& key, const char* protocol);
 bool connectTickKey(SettingKey& key, const char* protocol);
 // "Kestrine/%s": a key of the module as "DB/SetSettingResident" names it.
 bool residentName(SettingKey& name, const char* key);
+
+constexpr size_t OPTION_KEY_SIZE = 64;  // bytes, terminator included
+typedef char OptionKey[OPTION_KEY_SIZE];
+// "%s_%s": one option of a tracked type, its name then the option's.
+bool optionKey(OptionKey& key, const char* typeName, const char* option);
