@@ -22,8 +22,14 @@ constexpr DWORD OPEN_FILE_RECORD_SIZE = 76;  // the record without the fields ne
 constexpr DWORD OPEN_FILE_FLAGS = OFN_HIDEREADONLY | OFN_NOREADONLYRETURN | OFN_EXPLORER | OFN_ENABLESIZING;
 static_assert(OPEN_FILE_FLAGS == 0x888004, "the browse dialog's flags");
 static_assert(OPEN_FILE_RECORD_SIZE <= sizeof(OPENFILENAMEW), "an older record is a prefix of the current one");
-constexpr int CHANGE_CHECK_BOX = 1075;   // the same on the General, Speak and popup dialogs
-constexpr int REMOVAL_CHECK_BOX = 1076;  // absent on the dialogs of types that cannot be removed
+// The same on the General, Speak and popup dialogs; the removal box is absent
+// on the dialogs of types that cannot be removed.
+constexpr int CHANGE_CHECK_BOX = IDC_GENERAL_TRACK_CHANGES;
+constexpr int REMOVAL_CHECK_BOX = IDC_GENERAL_TRACK_REMOVES;
+static_assert(CHANGE_CHECK_BOX == IDC_SPEAK_TRACK_CHANGES && CHANGE_CHECK_BOX == IDC_POPUP_TRACK_CHANGES,
+              "one change box for every page");
+static_assert(REMOVAL_CHECK_BOX == IDC_SPEAK_TRACK_REMOVES && REMOVAL_CHECK_BOX == IDC_POPUP_TRACK_REMOVES,
+              "one removal box for every page");
 
 
 // The open-file dialog, starting from the path box's text; a confirmed
@@ -81,15 +87,15 @@ intptr_t GeneralPageProc(int typeIndex, void* window, unsigned message, WParam w
         SetTypeCheckBoxLabels(page, typeIndex, u"Log when contacts change their %s", u"Log when contacts remove their %s");
     else if (message == WM_COMMAND && LOWORD(wParam) == IDC_GENERAL_BROWSE && HIWORD(wParam) == BN_CLICKED)
         browseForLogFile(page);
-    return OptionsPageProc(generalControlsOf(typeIndex), GENERAL_CONTROL_COUNT, KESTRINE_MODULE, window, message, wParam,
-                           lParam);
+    return OptionsPageProc(typeOptionsTable(typeIndex, generalControlsOf(typeIndex), GENERAL_CONTROL_COUNT), window,
+                           message, wParam, lParam);
 }
 
 intptr_t SpeakPageProc(int typeIndex, void* window, unsigned message, WParam wParam, LParam lParam)
 {
     if (message == WM_INITDIALOG)
         SetTypeCheckBoxLabels(window, typeIndex, u"Announce when contacts change their %s",
-                      u"Announce when contacts remove their %s");
-    return OptionsPageProc(speakControlsOf(typeIndex), SPEAK_CONTROL_COUNT, KESTRINE_MODULE, window, message, wParam,
-                           lParam);
+                              u"Announce when contacts remove their %s");
+    return OptionsPageProc(typeOptionsTable(typeIndex, speakControlsOf(typeIndex), SPEAK_CONTROL_COUNT), window, message,
+                           wParam, lParam);
 }

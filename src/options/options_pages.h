@@ -4,7 +4,7 @@
 #pragma once
 
 #include "host/host_api.h"
-#include "options/mir_options.h"
+#include "options/options_table.h"
 
 #include <cstdint>
 
@@ -21,15 +21,14 @@ intptr_t SpeakPageProc(int typeIndex, void* window, unsigned message, WParam wPa
 intptr_t PopupSettingsPageProc(int typeIndex, void* window, unsigned message, WParam wParam, LParam lParam);
 intptr_t OutputGridPageProc(int typeIndex, void* window, unsigned message, WParam wParam, LParam lParam);
 
-// The generic dialog procedure of a page bound to a descriptor table: fills
-// the controls on WM_INITDIALOG, marks the page changed on edits, writes the
-// settings of `module` and reloads the table on PSN_APPLY, and frees the
-// protocol list's keys on WM_DESTROY. 1 after an applied PSN_APPLY, else 0.
-// Win32 only (options_page_proc_win32.cpp).
 // The labels of check boxes 1075 and 1076 (change, removal): translated
 // formats filled with the type's description in lower case. A dialog
 // without the removal box just drops that label. Windows build only.
 void SetTypeCheckBoxLabels(void* page, int typeIndex, const char16_t* changedFormat, const char16_t* removedFormat);
 
-intptr_t OptionsPageProc(const OptionsControl* table, int count, const char* module, void* window, unsigned message,
-                         WParam wParam, LParam lParam);
+// The generic dialog procedure of a page bound to a descriptor table: fills
+// the controls on WM_INITDIALOG, marks the page changed on edits, writes the
+// table's settings and reloads it into its record on PSN_APPLY, and gives
+// back what the controls hold on WM_DESTROY. 1 after an applied PSN_APPLY,
+// else 0. Win32 only (options_page_proc_win32.cpp).
+intptr_t OptionsPageProc(const OptionsTable& table, void* window, unsigned message, WParam wParam, LParam lParam);

@@ -1,5 +1,6 @@
-// Per-type options: computed defaults, descriptor tables, loading at start-up
-// and publishing of the loaded records.
+// Per-type options: the three constant row tables every type shares, each
+// type's computed defaults and binding of them, loading at start-up and
+// publishing of the loaded records.
 #include "options/type_options.h"
 
 #include "host/bindings.h"
@@ -10,42 +11,104 @@
 #include "outputs/sounds_speech.h"
 #include "plugin/plugin_state.h"
 #include "popups/popups.h"
+#include "resources/resource.h"
 #include "tracking/enable_rules.h"
 
-#include <atomic>
-#include <cstdio>
-#include <cstring>
+#include <cstddef>
 #include <mutex>
 
 namespace {
 
-constexpr int KEY_SIZE = 64;
 constexpr int DEFAULT_TEXT_SIZE = 128;
-constexpr int TRACK_ONLY_WHEN_NOT_OFFLINE_CONTROL = 1090;  // the General page's check box for it
+constexpr char16_t DEFAULT_LOG_FILE[] = u"Log\\kestrine.log";
 
-struct TypeTables {
-    OptionsControl general[GENERAL_CONTROL_COUNT];
-    OptionsControl popups[POPUPS_CONTROL_COUNT];
-    OptionsControl speak[SPEAK_CONTROL_COUNT];
-    char generalKeys[GENERAL_CONTROL_COUNT][KEY_SIZE];
-    char popupsKeys[POPUPS_CONTROL_COUNT][KEY_SIZE];
-    char speakKeys[SPEAK_CONTROL_COUNT][KEY_SIZE];
+// The defaults a type computes from its row of the tracked-type table, by
+// the slot its rows name them with.
+enum TypeDefaultSlot : int32_t {
+    DEFAULT_DELAY,
+    DEFAULT_TRACK_ONLY_WHEN_NOT_OFFLINE,
+    DEFAULT_FILE_CHANGED,
+    DEFAULT_FILE_REMOVED,
+    DEFAULT_POPUP_CHANGED,
+    DEFAULT_POPUP_REMOVED,
+    DEFAULT_SPEAK_CHANGED,
+    DEFAULT_SPEAK_REMOVED,
+    TYPE_DEFAULT_COUNT
+};
+
+#define FIELD(name) static_cast<int32_t>(offsetof(TypeOptions, name))
+
+const OptionsControl generalRows[GENERAL_CONTROL_COUNT] = {
+    {FIELD(Delay), OPT_SPIN, IDC_GENERAL_DELAY, "Delay", computedDefault(DEFAULT_DELAY), IDC_GENERAL_DELAY_SPIN, 0, 120},
+    {FIELD(TrackOnlyWhenNotOffline), OPT_CHECK, IDC_GENERAL_TRACK_ONLY_ONLINE, "TrackOnlyWhenNotOffline",
+     computedDefault(DEFAULT_TRACK_ONLY_WHEN_NOT_OFFLINE), 0, 0, 0},
+    {FIELD(DontNotifyOnConnect), OPT_CHECK, IDC_GENERAL_DONT_NOTIFY_ON_CONNECT, "DontNotifyOnConnect", numberDefault(1),
+     0, 0, 0},
+    {NO_TARGET, OPT_PROTOCOLS, IDC_GENERAL_PROTOCOLS, "%sEnabled", numberDefault(1), 0, 0, 0},
+    {FIELD(FileName), OPT_PATH, IDC_GENERAL_FILENAME, "FileName", textDefault(DEFAULT_LOG_FILE), 0, 0, 0},
+    {FIELD(FileTrackChanges), OPT_CHECK, IDC_GENERAL_TRACK_CHANGES, "FileTrackChanges", numberDefault(0), 0, 0, 0},
+    {FIELD(FileTemplateChanged), OPT_TEXT, IDC_GENERAL_TEMPLATE_CHANGED, "FileTemplateChanged",
+     computedDefault(DEFAULT_FILE_CHANGED), 0, 0, 0},
+    {FIELD(FileTrackRemoves), OPT_CHECK, IDC_GENERAL_TRACK_REMOVES, "FileTrackRemoves", numberDefault(0), 0, 0, 0},
+    {FIELD(FileTemplateRemoved), OPT_TEXT, IDC_GENERAL_TEMPLATE_REMOVED, "FileTemplateRemoved",
+     computedDefault(DEFAULT_FILE_REMOVED), 0, 0, 0},
+};
+
+const OptionsControl popupsRows[POPUPS_CONTROL_COUNT] = {
+    {FIELD(PopupsTrackChanges), OPT_CHECK, IDC_POPUP_TRACK_CHANGES, "PopupsTrackChanges", numberDefault(1), 0, 0, 0},
+    {FIELD(PopupsTemplateChanged), OPT_TEXT, IDC_POPUP_TEMPLATE_CHANGED, "PopupsTemplateChanged",
+     computedDefault(DEFAULT_POPUP_CHANGED), 0, 0, 0},
+    {FIELD(PopupsTrackRemoves), OPT_CHECK, IDC_POPUP_TRACK_REMOVES, "PopupsTrackRemoves", numberDefault(1), 0, 0, 0},
+    {FIELD(PopupsTemplateRemoved), OPT_TEXT, IDC_POPUP_TEMPLATE_REMOVED, "PopupsTemplateRemoved",
+     computedDefault(DEFAULT_POPUP_REMOVED), 0, 0, 0},
+    {FIELD(PopupsBgColor), OPT_COLOUR, IDC_POPUP_BGCOLOR, "PopupsBgColor", numberDefault(0xFFFFFF), 0, 0, 0},
+    {FIELD(PopupsTextColor), OPT_COLOUR, IDC_POPUP_TEXTCOLOR, "PopupsTextColor", numberDefault(0), 0, 0, 0},
+    {FIELD(PopupsWinColors), OPT_CHECK, IDC_POPUP_WINCOLORS, "PopupsWinColors", numberDefault(0), 0, 0, 0},
+    {FIELD(PopupsDefaultColors), OPT_CHECK, IDC_POPUP_DEFAULTCOLORS, "PopupsDefaultColors", numberDefault(0), 0, 0, 0},
+    // Three buttons share one key; only the first loads the field.
+    {FIELD(PopupsDelayType), OPT_RADIO, IDC_POPUP_DELAY_FROMPOPUP, "PopupsDelayType",
+     numberDefault(POPUP_DELAY_FROM_COMPANION), POPUP_DELAY_FROM_COMPANION, 0, 0},
+    {NO_TARGET, OPT_RADIO, IDC_POPUP_DELAY_CUSTOM, "PopupsDelayType", numberDefault(POPUP_DELAY_FROM_COMPANION),
+     POPUP_DELAY_CUSTOM, 0, 0},
+    {NO_TARGET, OPT_RADIO, IDC_POPUP_DELAY_PERMANENT, "PopupsDelayType", numberDefault(POPUP_DELAY_FROM_COMPANION),
+     POPUP_DELAY_PERMANENT, 0, 0},
+    {FIELD(PopupsTimeout), OPT_SPIN, IDC_POPUP_TIMEOUT, "PopupsTimeout", numberDefault(10), IDC_POPUP_TIMEOUT_SPIN, 1, 255},
+    {FIELD(PopupsRightClick), OPT_COMBO_INDEX, IDC_POPUP_RIGHT_ACTION, "PopupsRightClick", numberDefault(POPUP_ACTION_CLOSE),
+     0, 0, 0},
+    {FIELD(PopupsLeftClick), OPT_COMBO_INDEX, IDC_POPUP_LEFT_ACTION, "PopupsLeftClick",
+     numberDefault(POPUP_ACTION_SHOW_HISTORY), 0, 0, 0},
+};
+
+const OptionsControl speakRows[SPEAK_CONTROL_COUNT] = {
+    {FIELD(SpeakTrackChanges), OPT_CHECK, IDC_SPEAK_TRACK_CHANGES, "SpeakTrackChanges", numberDefault(0), 0, 0, 0},
+    {FIELD(SpeakTemplateChanged), OPT_TEXT, IDC_SPEAK_TEMPLATE_CHANGED, "SpeakTemplateChanged",
+     computedDefault(DEFAULT_SPEAK_CHANGED), 0, 0, 0},
+    {FIELD(SpeakTrackRemoves), OPT_CHECK, IDC_SPEAK_TRACK_REMOVES, "SpeakTrackRemoves", numberDefault(0), 0, 0, 0},
+    {FIELD(SpeakTemplateRemoved), OPT_TEXT, IDC_SPEAK_TEMPLATE_REMOVED, "SpeakTemplateRemoved",
+     computedDefault(DEFAULT_SPEAK_REMOVED), 0, 0, 0},
+};
+
+#undef FIELD
+
+// What a type's binding of the shared rows adds to them: the computed
+// defaults (the texts in buffers of their own, which live as long as the
+// plug-in) and which of its pages exist.
+struct TypeContext {
     char16_t fileChanged[DEFAULT_TEXT_SIZE], fileRemoved[DEFAULT_TEXT_SIZE];
     char16_t popupChanged[DEFAULT_TEXT_SIZE], popupRemoved[DEFAULT_TEXT_SIZE];
     char16_t speakChanged[DEFAULT_TEXT_SIZE], speakRemoved[DEFAULT_TEXT_SIZE];
+    OptionsDefault defaults[TYPE_DEFAULT_COUNT];
     bool hasPopups = false;
     bool hasSpeak = false;
 };
 
-TypeTables tables[TRACKED_TYPE_COUNT];
+TypeContext contexts[TRACKED_TYPE_COUNT];
 TypeOptions staging[TRACKED_TYPE_COUNT];  // written on the main thread only
 std::shared_ptr<const TypeOptions> published[TRACKED_TYPE_COUNT];
 std::mutex publishMutex;  // guards the pointers in `published`, not the records
 HookHandle optionsDialogHook = nullptr;
 
-const char16_t DEFAULT_LOG_FILE[] = u"Log\\kestrine.log";
-
-// One protocol filter per type, as the protocol list row wants a plain function.
+// One protocol filter per type, as the protocol list wants a plain function.
 template <int TypeIndex>
 int protocolFilter(const char* protocol)
 {
@@ -56,24 +119,6 @@ const ProtocolFilter protocolFilters[TRACKED_TYPE_COUNT] = {
     protocolFilter<4>, protocolFilter<5>, protocolFilter<6>,
 };
 
-OptionsControl row(void* target, int kind, int controlId, const char* key, intptr_t fallback, intptr_t extra = 0,
-                   int16_t minValue = 0, uint16_t maxValue = 0)
-{
-    return OptionsControl{target, kind, controlId, key, fallback, extra, minValue, maxValue};
-}
-
-intptr_t text(const char16_t* value) { return reinterpret_cast<intptr_t>(value); }
-
-// Replaces each row's key suffix by "name_suffix" in the row's own buffer.
-template <int Count>
-void prefixKeys(OptionsControl (&rows)[Count], char (&keys)[Count][KEY_SIZE], const char* name)
-{
-    for (int i = 0; i < Count; ++i) {
-        std::snprintf(keys[i], KEY_SIZE, "%s_%s", name, rows[i].settingKey);
-        rows[i].settingKey = keys[i];
-    }
-}
-
 // The host's bounded wide formatter; an empty result when the host has none.
 template <typename... Args>
 void formatDefault(char16_t (&out)[DEFAULT_TEXT_SIZE], const char16_t* format, Args... args)
@@ -82,87 +127,53 @@ void formatDefault(char16_t (&out)[DEFAULT_TEXT_SIZE], const char16_t* format, A
     if (mmi.snwprintf) mmi.snwprintf(out, DEFAULT_TEXT_SIZE, format, args...);
 }
 
-void buildGeneral(int i, TypeTables& t, TypeOptions& o, const char16_t* lower)
+void computeGeneralDefaults(const TrackedType& type, TypeContext& c, const char16_t* lower)
 {
-    const TrackedType& type = trackedTypes[i];
+    c.defaults[DEFAULT_DELAY] = numberDefault(type.defaultDelay);
+    c.defaults[DEFAULT_TRACK_ONLY_WHEN_NOT_OFFLINE] = numberDefault(type.defaultTrackOnlyWhenNotOffline ? 1 : 0);
     if (type.changedText)
-        formatDefault(t.fileChanged, u"[%%date%%] %%contact%% %S", type.changedText);
+        formatDefault(c.fileChanged, u"[%%date%%] %%contact%% %S", type.changedText);
     else
-        formatDefault(t.fileChanged, u"[%%date%%] %%contact%% changed his/her %s to %%new%% (was %%old%%)", lower);
+        formatDefault(c.fileChanged, u"[%%date%%] %%contact%% changed his/her %s to %%new%% (was %%old%%)", lower);
     if (type.removedText)
-        formatDefault(t.fileRemoved, u"[%%date%%] %%contact%% %S", type.removedText);
+        formatDefault(c.fileRemoved, u"[%%date%%] %%contact%% %S", type.removedText);
     else
-        formatDefault(t.fileRemoved, u"[%%date%%] %%contact%% removed his/her %s (was %%old%%)", lower);
-
-    OptionsControl rows[GENERAL_CONTROL_COUNT] = {
-        row(&o.Delay, OPT_SPIN, 1080, "Delay", type.defaultDelay, 1081, 0, 120),
-        row(&o.TrackOnlyWhenNotOffline, OPT_CHECK, TRACK_ONLY_WHEN_NOT_OFFLINE_CONTROL, "TrackOnlyWhenNotOffline",
-            type.defaultTrackOnlyWhenNotOffline ? 1 : 0),
-        row(&o.DontNotifyOnConnect, OPT_CHECK, 1078, "DontNotifyOnConnect", 1),
-        row(nullptr, OPT_PROTOCOLS, 1041, "%sEnabled", 1, reinterpret_cast<intptr_t>(protocolFilters[i])),
-        row(o.FileName, OPT_PATH, 1060, "FileName", text(DEFAULT_LOG_FILE)),
-        row(&o.FileTrackChanges, OPT_CHECK, 1075, "FileTrackChanges", 0),
-        row(o.FileTemplateChanged, OPT_TEXT, 1058, "FileTemplateChanged", text(t.fileChanged)),
-        row(&o.FileTrackRemoves, OPT_CHECK, 1076, "FileTrackRemoves", 0),
-        row(o.FileTemplateRemoved, OPT_TEXT, 1059, "FileTemplateRemoved", text(t.fileRemoved)),
-    };
-    std::memcpy(t.general, rows, sizeof rows);
-    prefixKeys(t.general, t.generalKeys, type.name);
+        formatDefault(c.fileRemoved, u"[%%date%%] %%contact%% removed his/her %s (was %%old%%)", lower);
 }
 
-void buildPopups(int i, TypeTables& t, TypeOptions& o, const char16_t* lower)
+void computePopupDefaults(const TrackedType& type, TypeContext& c, const char16_t* lower)
 {
-    const TrackedType& type = trackedTypes[i];
-    if (type.popupChangedFormat) formatDefault(t.popupChanged, type.popupChangedFormat, lower);
-    else if (type.changedText) formatDefault(t.popupChanged, u"%S", type.changedText);
-    else formatDefault(t.popupChanged, u"changed his/her %s to %%new%% (was %%old%%)", lower);
-    if (type.popupRemovedFormat) formatDefault(t.popupRemoved, type.popupRemovedFormat, lower);
-    else if (type.removedText) formatDefault(t.popupRemoved, u"%S", type.removedText);
-    else formatDefault(t.popupRemoved, u"removed his/her %s (was %%old%%)", lower);
-
-    OptionsControl rows[POPUPS_CONTROL_COUNT] = {
-        row(&o.PopupsTrackChanges, OPT_CHECK, 1075, "PopupsTrackChanges", 1),
-        row(o.PopupsTemplateChanged, OPT_TEXT, 1058, "PopupsTemplateChanged", text(t.popupChanged)),
-        row(&o.PopupsTrackRemoves, OPT_CHECK, 1076, "PopupsTrackRemoves", 1),
-        row(o.PopupsTemplateRemoved, OPT_TEXT, 1059, "PopupsTemplateRemoved", text(t.popupRemoved)),
-        row(&o.PopupsBgColor, OPT_COLOUR, 1004, "PopupsBgColor", 0xFFFFFF),
-        row(&o.PopupsTextColor, OPT_COLOUR, 1005, "PopupsTextColor", 0),
-        row(&o.PopupsWinColors, OPT_CHECK, 1002, "PopupsWinColors", 0),
-        row(&o.PopupsDefaultColors, OPT_CHECK, 1003, "PopupsDefaultColors", 0),
-        // Three buttons share one key; only the first loads the field.
-        row(&o.PopupsDelayType, OPT_RADIO, 1007, "PopupsDelayType", POPUP_DELAY_FROM_COMPANION, POPUP_DELAY_FROM_COMPANION),
-        row(nullptr, OPT_RADIO, 1008, "PopupsDelayType", POPUP_DELAY_FROM_COMPANION, POPUP_DELAY_CUSTOM),
-        row(nullptr, OPT_RADIO, 1009, "PopupsDelayType", POPUP_DELAY_FROM_COMPANION, POPUP_DELAY_PERMANENT),
-        row(&o.PopupsTimeout, OPT_SPIN, 1001, "PopupsTimeout", 10, 1061, 1, 255),
-        row(&o.PopupsRightClick, OPT_COMBO_INDEX, 1022, "PopupsRightClick", 1),
-        row(&o.PopupsLeftClick, OPT_COMBO_INDEX, 1023, "PopupsLeftClick", 2),
-    };
-    std::memcpy(t.popups, rows, sizeof rows);
-    prefixKeys(t.popups, t.popupsKeys, type.name);
-    t.hasPopups = true;
+    if (type.popupChangedFormat) formatDefault(c.popupChanged, type.popupChangedFormat, lower);
+    else if (type.changedText) formatDefault(c.popupChanged, u"%S", type.changedText);
+    else formatDefault(c.popupChanged, u"changed his/her %s to %%new%% (was %%old%%)", lower);
+    if (type.popupRemovedFormat) formatDefault(c.popupRemoved, type.popupRemovedFormat, lower);
+    else if (type.removedText) formatDefault(c.popupRemoved, u"%S", type.removedText);
+    else formatDefault(c.popupRemoved, u"removed his/her %s (was %%old%%)", lower);
+    c.hasPopups = true;
 }
 
-void buildSpeak(int i, TypeTables& t, TypeOptions& o, const char16_t* lower)
+void computeSpeakDefaults(const TrackedType& type, TypeContext& c, const char16_t* lower)
 {
-    const TrackedType& type = trackedTypes[i];
     if (type.changedText)
-        formatDefault(t.speakChanged, u"%%contact%% %S", type.changedText);
+        formatDefault(c.speakChanged, u"%%contact%% %S", type.changedText);
     else
-        formatDefault(t.speakChanged, translateWideFormat(u"%%contact%% changed his/her %s to %%new%%"), lower);
+        formatDefault(c.speakChanged, translateWideFormat(u"%%contact%% changed his/her %s to %%new%%"), lower);
     if (type.removedText)
-        formatDefault(t.speakRemoved, u"%%contact%% %S", type.removedText);
+        formatDefault(c.speakRemoved, u"%%contact%% %S", type.removedText);
     else
-        formatDefault(t.speakRemoved, u"%%contact%% removed his/her %s", lower);
+        formatDefault(c.speakRemoved, u"%%contact%% removed his/her %s", lower);
+    c.hasSpeak = true;
+}
 
-    OptionsControl rows[SPEAK_CONTROL_COUNT] = {
-        row(&o.SpeakTrackChanges, OPT_CHECK, 1075, "SpeakTrackChanges", 0),
-        row(o.SpeakTemplateChanged, OPT_TEXT, 1058, "SpeakTemplateChanged", text(t.speakChanged)),
-        row(&o.SpeakTrackRemoves, OPT_CHECK, 1076, "SpeakTrackRemoves", 0),
-        row(o.SpeakTemplateRemoved, OPT_TEXT, 1059, "SpeakTemplateRemoved", text(t.speakRemoved)),
-    };
-    std::memcpy(t.speak, rows, sizeof rows);
-    prefixKeys(t.speak, t.speakKeys, type.name);
-    t.hasSpeak = true;
+// The text slots point at the context's own buffers, whether or not they were computed.
+void pointTextDefaults(TypeContext& c)
+{
+    c.defaults[DEFAULT_FILE_CHANGED] = textDefault(c.fileChanged);
+    c.defaults[DEFAULT_FILE_REMOVED] = textDefault(c.fileRemoved);
+    c.defaults[DEFAULT_POPUP_CHANGED] = textDefault(c.popupChanged);
+    c.defaults[DEFAULT_POPUP_REMOVED] = textDefault(c.popupRemoved);
+    c.defaults[DEFAULT_SPEAK_CHANGED] = textDefault(c.speakChanged);
+    c.defaults[DEFAULT_SPEAK_REMOVED] = textDefault(c.speakRemoved);
 }
 
 void publish(int typeIndex)
@@ -184,29 +195,43 @@ std::shared_ptr<const TypeOptions> typeOptionsOf(int typeIndex)
     return published[typeIndex] ? published[typeIndex] : zeroed;
 }
 
-const OptionsControl* generalControlsOf(int typeIndex) { return validType(typeIndex) ? tables[typeIndex].general : nullptr; }
+const OptionsControl* generalControlsOf(int typeIndex) { return validType(typeIndex) ? generalRows : nullptr; }
 
 const OptionsControl* popupsControlsOf(int typeIndex)
 {
-    return validType(typeIndex) && tables[typeIndex].hasPopups ? tables[typeIndex].popups : nullptr;
+    return validType(typeIndex) && contexts[typeIndex].hasPopups ? popupsRows : nullptr;
 }
 
 const OptionsControl* speakControlsOf(int typeIndex)
 {
-    return validType(typeIndex) && tables[typeIndex].hasSpeak ? tables[typeIndex].speak : nullptr;
+    return validType(typeIndex) && contexts[typeIndex].hasSpeak ? speakRows : nullptr;
 }
 
-void ReloadTypeOptions(int typeIndex, const OptionsControl* table, int count)
+OptionsTable typeOptionsTable(int typeIndex, const OptionsControl* rows, int count)
 {
-    if (!validType(typeIndex) || !table) return;
-    LoadOptionsTable(table, count, KESTRINE_MODULE);
+    OptionsTable table = {nullptr, 0, KESTRINE_MODULE, nullptr, nullptr, nullptr, 0, nullptr};
+    if (!validType(typeIndex) || !rows) return table;
+    table.rows = rows;
+    table.count = count;
+    table.record = &staging[typeIndex];
+    table.keyPrefix = trackedTypes[typeIndex].name;
+    table.computedDefaults = contexts[typeIndex].defaults;
+    table.computedCount = TYPE_DEFAULT_COUNT;
+    table.protocolFilter = protocolFilters[typeIndex];
+    return table;
+}
+
+void ReloadTypeOptions(int typeIndex, const OptionsControl* rows, int count)
+{
+    if (!validType(typeIndex) || !rows) return;
+    LoadOptionsTable(typeOptionsTable(typeIndex, rows, count));
     publish(typeIndex);
 }
 
-void PublishTypeOptionsOfTable(const OptionsControl* table)
+void PublishTypeOptionsOfRecord(const void* record)
 {
     for (int i = 0; i < TRACKED_TYPE_COUNT; ++i)
-        if (table && (table == tables[i].general || table == tables[i].popups || table == tables[i].speak)) {
+        if (record && record == &staging[i]) {
             publish(i);
             return;
         }
@@ -222,21 +247,23 @@ void InitOptions()
 {
     for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) {
         staging[i] = TypeOptions{};
-        tables[i] = TypeTables{};
+        contexts[i] = TypeContext{};
         char16_t lower[DEFAULT_TEXT_SIZE];
         char16_t* converted = mmi.a2u ? mmi.a2u(trackedTypes[i].description) : nullptr;
         wideCopy(lower, DEFAULT_TEXT_SIZE, converted);
         if (converted) mmi.free(converted);
         wideLowerCase(lower);
 
-        buildGeneral(i, tables[i], staging[i], lower);
-        if (HasPopupCompanion()) buildPopups(i, tables[i], staging[i], lower);
-        if (ownSpeechTemplatesApply()) buildSpeak(i, tables[i], staging[i], lower);
+        pointTextDefaults(contexts[i]);
+        computeGeneralDefaults(trackedTypes[i], contexts[i], lower);
+        if (HasPopupCompanion()) computePopupDefaults(trackedTypes[i], contexts[i], lower);
+        if (ownSpeechTemplatesApply()) computeSpeakDefaults(trackedTypes[i], contexts[i], lower);
     }
     for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) {
-        LoadOptionsTable(tables[i].general, GENERAL_CONTROL_COUNT, KESTRINE_MODULE);
-        if (tables[i].hasPopups) LoadOptionsTable(tables[i].popups, POPUPS_CONTROL_COUNT, KESTRINE_MODULE);
-        if (tables[i].hasSpeak) LoadOptionsTable(tables[i].speak, SPEAK_CONTROL_COUNT, KESTRINE_MODULE);
+        // A page the type does not have binds no rows and loads nothing.
+        LoadOptionsTable(typeOptionsTable(i, generalControlsOf(i), GENERAL_CONTROL_COUNT));
+        LoadOptionsTable(typeOptionsTable(i, popupsControlsOf(i), POPUPS_CONTROL_COUNT));
+        LoadOptionsTable(typeOptionsTable(i, speakControlsOf(i), SPEAK_CONTROL_COUNT));
         publish(i);
     }
     optionsDialogHook = hookEvent(hostnames::EV_OPT_INITIALISE, OptInit);

@@ -1,8 +1,9 @@
 // The per-type options record, its keys and defaults, and the three
-// descriptor tables per type through which it is loaded and edited.
+// descriptor tables, shared by every type, through which it is loaded and
+// edited.
 #pragma once
 
-#include "options/mir_options.h"
+#include "options/options_table.h"
 #include "tracking/tracked_types.h"
 
 #include <cstdint>
@@ -55,10 +56,17 @@ constexpr int SPEAK_CONTROL_COUNT = 4;
 // it. So a worker in the middle of a report never sees half of an Apply.
 std::shared_ptr<const TypeOptions> typeOptionsOf(int typeIndex);
 
-// The descriptor tables of a type: rows point into its staging record.
+// The rows of a type's pages. Every type has the same three constant tables;
+// a type without a page (no popup companion, no own speech options at
+// start-up) gets null for that page's table.
 const OptionsControl* generalControlsOf(int typeIndex);
 const OptionsControl* popupsControlsOf(int typeIndex);  // null without popup options
 const OptionsControl* speakControlsOf(int typeIndex);   // null without own speech options
+
+// One of those tables bound to the type: its staging record, its name as the
+// keys' prefix, its computed defaults and its protocol filter. An unknown
+// type binds no rows.
+OptionsTable typeOptionsTable(int typeIndex, const OptionsControl* rows, int count);
 
 // Modules loaded: loads every type's options and hooks the options dialog
 // ("Opt/Initialise"); pre-shutdown: removes that hook. Main thread.
@@ -69,11 +77,11 @@ void DeInitOptions();
 // for a second Load in one process.
 void ResetTypeOptions();
 
-// Loads one of the type's tables into the staging record and publishes it;
-// what an options page's Apply calls after writing the settings.
-void ReloadTypeOptions(int typeIndex, const OptionsControl* table, int count);
+// Loads one of the type's tables into its staging record and publishes the
+// record: what an options page's Apply does after writing the settings.
+void ReloadTypeOptions(int typeIndex, const OptionsControl* rows, int count);
 
-// Publishes the staging record of the type whose table this is (General,
-// popup or Speak), once the generic page procedure has reloaded the table
-// after an Apply; a table of no type publishes nothing.
-void PublishTypeOptionsOfTable(const OptionsControl* table);
+// Publishes the type whose staging record this is, once the generic page
+// procedure has reloaded a table bound to it after an Apply; a record of no
+// type publishes nothing.
+void PublishTypeOptionsOfRecord(const void* record);

@@ -105,12 +105,12 @@ void UpdatePopupPageControls(HWND page)
 intptr_t PopupSettingsPageProc(int typeIndex, void* window, unsigned message, WParam wParam, LParam lParam)
 {
     HWND page = static_cast<HWND>(window);
-    const OptionsControl* table = popupsControlsOf(typeIndex);
+    const OptionsTable table = typeOptionsTable(typeIndex, popupsControlsOf(typeIndex), POPUPS_CONTROL_COUNT);
     switch (message) {
     case WM_INITDIALOG: {
         SetTypeCheckBoxLabels(page, typeIndex, u"Show when contacts change their %s", u"Show when contacts remove their %s");
         fillActionLists(page);
-        intptr_t result = OptionsPageProc(table, POPUPS_CONTROL_COUNT, KESTRINE_MODULE, window, message, wParam, lParam);
+        intptr_t result = OptionsPageProc(table, window, message, wParam, lParam);
         UpdatePopupPageControls(page);
         return result;
     }
@@ -122,5 +122,5 @@ intptr_t PopupSettingsPageProc(int typeIndex, void* window, unsigned message, WP
     }
     default: break;
     }
-    return OptionsPageProc(table, POPUPS_CONTROL_COUNT, KESTRINE_MODULE, window, message, wParam, lParam);
+    return OptionsPageProc(table, window, message, wParam, lParam);
 }

@@ -6,7 +6,7 @@
 
 #include "host/bindings.h"
 #include "host/host_names.h"
-#include "options/mir_options.h"
+#include "options/options_table.h"
 #include "support/plugin_fixture.h"
 #include "text_convert.h"
 #include "tracking/tracked_types.h"
@@ -26,6 +26,21 @@ namespace {
 std::string utf8(const char16_t* text)
 {
     return text ? simUtf16ToUtf8(std::u16string(text, simWideLength(text))) : "(null)";
+}
+
+// Row r of a table as the type's binding hands it to the loader and the pages.
+struct Bound {
+    bool whole;           // the key fit
+    std::string key;
+    const void* target;   // null: the page only
+    ProtocolFilter filter;
+};
+Bound bound(int type, const OptionsControl* rows, int count, int r)
+{
+    OptionKey key;
+    BoundOption option{};
+    const bool whole = BindOption(typeOptionsTable(type, rows, count), rows[r], key, option);
+    return Bound{whole, whole ? key : "", option.target, option.protocolFilter};
 }
 
 CompanionSet popupsAndOwnSpeech()
@@ -221,11 +236,12 @@ TEST_F(TypeOptionsTest, KeysArePrefixedByTheTypeNameAndFitTheirBuffers)
     EXPECT_EQ(GENERAL_CONTROL_COUNT, 9);
     EXPECT_EQ(POPUPS_CONTROL_COUNT, 14);
     EXPECT_EQ(SPEAK_CONTROL_COUNT, 4);
-    EXPECT_STREQ(generalControlsOf(TYPE_STATUS)[0].settingKey, "StatusHistory_Delay");
+    EXPECT_EQ(bound(TYPE_STATUS, generalControlsOf(TYPE_STATUS), GENERAL_CONTROL_COUNT, 0).key, "StatusHistory_Delay");
     const OptionsControl& protocols = generalControlsOf(TYPE_STATUS)[3];
     EXPECT_EQ(protocols.kind, OPT_PROTOCOLS);
-    EXPECT_STREQ(protocols.settingKey, "StatusHistory_%sEnabled");
-    EXPECT_EQ(protocols.target, nullptr);
+    const Bound protocolsRow = bound(TYPE_STATUS, generalControlsOf(TYPE_STATUS), GENERAL_CONTROL_COUNT, 3);
+    EXPECT_EQ(protocolsRow.key, "StatusHistory_%sEnabled");
+    EXPECT_EQ(protocolsRow.target, nullptr);
 
     struct Table {
         const char* name;
@@ -242,14 +258,17 @@ TEST_F(TypeOptionsTest, KeysArePrefixedByTheTypeNameAndFitTheirBuffers)
         for (const Table& t : tables) {
             const OptionsControl* rows = t.of(i);
             ASSERT_NE(rows, nullptr);
+            EXPECT_EQ(rows, t.of(0)) << "one constant table for every type";
             for (int r = 0; r < t.count; ++r) {
                 SCOPED_TRACE(std::string(t.name) + " row " + std::to_string(r + 1) + " of " + trackedTypes[i].name);
                 ASSERT_NE(rows[r].settingKey, nullptr);
-                std::string key = rows[r].settingKey;
+                const Bound row = bound(i, rows, t.count, r);
+                ASSERT_TRUE(row.whole);
+                const std::string& key = row.key;
                 EXPECT_EQ(key.compare(0, prefix.size(), prefix), 0) << key;
                 EXPECT_GT(key.size(), prefix.size());
                 EXPECT_LT(key.size(), 64u);
-                if (rows[r].target) targets.push_back(static_cast<const char*>(rows[r].target));
+                if (row.target) targets.push_back(static_cast<const char*>(row.target));
             }
         }
         // Each of the 24 fields is loaded by exactly one row, and all of them
@@ -284,7 +303,7 @@ TEST_F(TypeOptionsTest, RowsCarryTheirKindsControlsAndRanges)
         {"Delay", OPT_SPIN, 1080, 1081, 0, 120},
         {"TrackOnlyWhenNotOffline", OPT_CHECK, ANY_CONTROL, 0, 0, 0},
         {"DontNotifyOnConnect", OPT_CHECK, 1078, 0, 0, 0},
-        {"%sEnabled", OPT_PROTOCOLS, 1041, 0, 0, 0},  // its extra is the type's protocol filter
+        {"%sEnabled", OPT_PROTOCOLS, 1041, 0, 0, 0},  // the type's binding gives it its protocol filter
         {"FileName", OPT_PATH, 1060, 0, 0, 0},
         {"FileTrackChanges", OPT_CHECK, 1075, 0, 0, 0},
         {"FileTemplateChanged", OPT_TEXT, 1058, 0, 0, 0},
@@ -329,13 +348,14 @@ TEST_F(TypeOptionsTest, RowsCarryTheirKindsControlsAndRanges)
                 SCOPED_TRACE(std::string(t.name) + " row " + std::to_string(r + 1) + " of " + trackedTypes[i].name);
                 const Row& want = t.rows[r];
                 const OptionsControl& got = rows[r];
-                EXPECT_EQ(std::string(got.settingKey), std::string(trackedTypes[i].name) + "_" + want.suffix);
+                const Bound row = bound(i, rows, static_cast<int>(t.rows.size()), static_cast<int>(r));
+                EXPECT_EQ(row.key, std::string(trackedTypes[i].name) + "_" + want.suffix);
                 EXPECT_EQ(got.kind, want.kind);
                 if (want.control != ANY_CONTROL) {
                     EXPECT_EQ(got.controlId, want.control);
                 }
                 if (want.kind == OPT_PROTOCOLS) {
-                    EXPECT_NE(got.extra, 0);
+                    EXPECT_NE(row.filter, nullptr);
                 } else {
                     EXPECT_EQ(got.extra, want.extra);
                 }
@@ -419,10 +439,11 @@ TEST_F(TypeOptionsTest, PopupsDelayTypeLoadsOnceFromTheFirstButton)
     ASSERT_NE(rows, nullptr);
     std::vector<int> buttons;
     for (int r = 0; r < POPUPS_CONTROL_COUNT; ++r) {
-        if (std::strcmp(rows[r].settingKey, "StatusHistory_PopupsDelayType") != 0) continue;
+        const Bound row = bound(TYPE_STATUS, rows, POPUPS_CONTROL_COUNT, r);
+        if (row.key != "StatusHistory_PopupsDelayType") continue;
         EXPECT_EQ(rows[r].kind, OPT_RADIO);
         EXPECT_EQ(rows[r].extra, static_cast<intptr_t>(buttons.size())) << "button values 0, 1, 2";
-        EXPECT_EQ(rows[r].target != nullptr, buttons.empty()) << "only the first button has the field";
+        EXPECT_EQ(row.target != nullptr, buttons.empty()) << "only the first button has the field";
         buttons.push_back(r);
     }
     EXPECT_EQ(buttons, (std::vector<int>{8, 9, 10}));

@@ -1,12 +1,17 @@
-// Loading of options descriptor tables, reading of text settings and the
-// path rules, against the simulated host.
+// Descriptor tables against the simulated host: loading a bound table into
+// its record, one shared table bound twice, the rows a binding passes over,
+// what marks a page changed per kind, reading of text settings, and the path
+// rules.
 #include "host/bindings.h"
 #include "host/host_names.h"
-#include "options/mir_options.h"
+#include "options/options_table.h"
 #include "support/host_fixture.h"
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -15,13 +20,42 @@
 namespace {
 
 const char MODULE[] = "Kestrine";
+const char PREFIX[] = "Test";  // the key prefix of the tables bound here
 const char PROFILE[] = "C:\\Users\\Me\\Profile";
 const char16_t FOLDER[] = u"C:\\Users\\Me\\Profile\\";
 
 StoredValue missing() { return StoredValue(); }
 StoredValue wide(const std::u16string& text) { return StoredValue::wideText(text); }
 
-class MirOptions : public HostFixture {
+// Rows whose targets lie in `record`, bound under PREFIX without computed defaults.
+OptionsTable tableOf(const std::vector<OptionsControl>& rows, void* record)
+{
+    return OptionsTable{rows.data(), static_cast<int>(rows.size()), MODULE, record, PREFIX, nullptr, 0, nullptr};
+}
+
+// A row of `kind` at `target` under "Test_<key>"; only loading looks at it here.
+OptionsControl row(int32_t target, int32_t kind, const char* key, OptionsDefault fallback, uint16_t maxValue = 0)
+{
+    return OptionsControl{target, kind, 1000, key, fallback, 0, 0, maxValue};
+}
+
+int32_t offsetIn(const void* record, const void* field)
+{
+    return static_cast<int32_t>(static_cast<const char*>(field) - static_cast<const char*>(record));
+}
+
+// Text targets side by side in one record: each Size units of '#' and a
+// terminator behind them, as a std::u16string(Size, u'#') holds.
+template <size_t Size>
+std::vector<std::array<char16_t, Size + 1>> textTargets(size_t count)
+{
+    std::array<char16_t, Size + 1> filled;
+    filled.fill(u'#');
+    filled[Size] = 0;
+    return std::vector<std::array<char16_t, Size + 1>>(count, filled);
+}
+
+class OptionsTableTest : public HostFixture {
 protected:
     HostBlockCount blocksAtStart;
 
@@ -39,6 +73,8 @@ protected:
     {
         // Every text and blob the host handed over, and every conversion, went back to it.
         blocksAtStart.expectAllReturned();
+        // The folder kept is this test's; a later test's plug-in asks its own host.
+        resetProfileFolderForTests();
         HostFixture::TearDown();
     }
 
@@ -48,6 +84,9 @@ protected:
             ASSERT_TRUE(host.database.write(nullptr, MODULE, key, value));
         }
     }
+
+    // The setting a row of the tables here reads: "Test_<key>".
+    void storeRow(const std::string& key, const StoredValue& value) { store(std::string(PREFIX) + "_" + key, value); }
 
     // A database driver that hands texts back in the form they were stored
     // in, whatever form was asked for.
@@ -77,13 +116,13 @@ protected:
 // Numeric rows, loaded as one table into 32-bit targets that start as
 // 0xA5A5A5A5, so a row that writes too wide or too narrow shows. Both build
 // targets are little-endian: the low bytes come first.
-TEST_F(MirOptions, NumericRowsLoadTheirWidthDefaultsAndLowBits)
+TEST_F(OptionsTableTest, NumericRowsLoadTheirWidthDefaultsAndLowBits)
 {
     struct Case {
         const char* key;
         int32_t kind;
         StoredValue stored;
-        intptr_t fallback;
+        uint32_t fallback;
         uint32_t expected;
     };
     const std::vector<Case> cases = {
@@ -110,20 +149,148 @@ TEST_F(MirOptions, NumericRowsLoadTheirWidthDefaultsAndLowBits)
     std::vector<uint32_t> targets(cases.size(), 0xA5A5A5A5);
     std::vector<OptionsControl> table;
     // A row without a target is skipped, and the rows after it still load.
-    store("Unbound", StoredValue::wideText(u"x"));
-    table.push_back({nullptr, OPT_TEXT, 1000, "Unbound", 0, 0, 0, 0});
+    storeRow("Unbound", StoredValue::wideText(u"x"));
+    table.push_back({NO_TARGET, OPT_TEXT, 1000, "Unbound", textDefault(nullptr), 0, 0, 0});
     for (size_t i = 0; i < cases.size(); ++i) {
-        store(cases[i].key, cases[i].stored);
-        table.push_back({&targets[i], cases[i].kind, static_cast<int32_t>(1001 + i), cases[i].key, cases[i].fallback,
-                         0, 0, 0});
+        storeRow(cases[i].key, cases[i].stored);
+        table.push_back({offsetIn(targets.data(), &targets[i]), cases[i].kind, static_cast<int32_t>(1001 + i), cases[i].key,
+                         numberDefault(cases[i].fallback), 0, 0, 0});
     }
 
-    LoadOptionsTable(table.data(), static_cast<int>(table.size()), MODULE);
+    LoadOptionsTable(tableOf(table, targets.data()));
 
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].key);
         EXPECT_EQ(targets[i], cases[i].expected);
     }
+}
+
+// One constant table bound twice: each binding loads its own record from
+// its own keys, with its own computed defaults (a computed text is
+// translated like any text default); fixed defaults are the rows' own.
+TEST_F(OptionsTableTest, OneTableBoundTwiceLoadsEachRecordFromItsOwnKeysAndDefaults)
+{
+    struct Record {
+        uint8_t flag;
+        uint16_t delay;
+        char16_t text[64];
+    };
+    static const OptionsControl rows[] = {
+        {offsetof(Record, flag), OPT_CHECK, 1000, "Flag", numberDefault(1), 0, 0, 0},
+        {offsetof(Record, delay), OPT_SPIN, 1001, "Delay", computedDefault(0), 1002, 0, 120},
+        {offsetof(Record, text), OPT_TEXT, 1003, "Text", computedDefault(1), 0, 0, 64},
+    };
+    const OptionsDefault alphaDefaults[] = {numberDefault(30), textDefault(u"English")};
+    const OptionsDefault betaDefaults[] = {numberDefault(3), textDefault(u"beta's own")};
+    Record alpha{}, beta{};
+    store("Alpha_Flag", StoredValue::byte(0));
+    store("Beta_Delay", StoredValue::word(77));
+    store("Beta_Text", wide(u"stored"));
+    store("Test_Delay", StoredValue::word(5));  // no binding's key
+
+    LoadOptionsTable({rows, 3, MODULE, &alpha, "Alpha", alphaDefaults, 2, nullptr});
+    LoadOptionsTable({rows, 3, MODULE, &beta, "Beta", betaDefaults, 2, nullptr});
+
+    EXPECT_EQ(alpha.flag, 0);
+    EXPECT_EQ(alpha.delay, 30);
+    EXPECT_EQ(std::u16string(alpha.text), u"Translated");
+    EXPECT_EQ(beta.flag, 1);
+    EXPECT_EQ(beta.delay, 77);
+    EXPECT_EQ(std::u16string(beta.text), u"stored");
+}
+
+// A row the binding cannot key whole (a cut key would name another setting:
+// here the one stored under the longest key that fits), whose computed
+// default the binding lacks, or of no known kind, is passed over: nothing is
+// read for it and its field stays as it was. The rows after it still load.
+TEST_F(OptionsTableTest, RowsTheBindingCannotServeArePassedOver)
+{
+    const std::string fits(OPTION_KEY_SIZE - 1 - std::strlen("Test_"), 'k');  // with "Test_": 63 bytes
+    const std::string oneTooLong = fits + "k";
+    storeRow(fits, StoredValue::byte(5));
+    struct Case {
+        const char* name;
+        std::string key;
+        int32_t kind;
+        OptionsDefault fallback;
+        uint32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"key that fits exactly", fits, OPT_CHECK, numberDefault(1), 0xA5A5A505},
+        {"key one byte too long", oneTooLong, OPT_CHECK, numberDefault(1), 0xA5A5A5A5},
+        {"computed default the binding has", "Computed", OPT_SPIN, computedDefault(1), 0xA5A50008},
+        {"computed default beyond the binding's", "Beyond", OPT_SPIN, computedDefault(2), 0xA5A5A5A5},
+        {"computed default of no slot", "Negative", OPT_SPIN, computedDefault(-2), 0xA5A5A5A5},
+        {"no known kind", "Unknown", OPTIONS_CONTROL_KIND_COUNT, numberDefault(1), 0xA5A5A5A5},
+        {"a row after them", "After", OPT_COLOUR, numberDefault(0x00C0FFEE), 0x00C0FFEE},
+    };
+    for (const char* key : {"Beyond", "Negative", "Unknown"}) storeRow(key, StoredValue::word(9));
+    std::vector<uint32_t> targets(cases.size(), 0xA5A5A5A5);
+    std::vector<OptionsControl> rows;
+    for (size_t i = 0; i < cases.size(); ++i)
+        rows.push_back(row(offsetIn(targets.data(), &targets[i]), cases[i].kind, cases[i].key.c_str(), cases[i].fallback));
+    const OptionsDefault computed[] = {numberDefault(9), numberDefault(8)};
+    OptionsTable table = tableOf(rows, targets.data());
+    table.computedDefaults = computed;
+    table.computedCount = 2;
+
+    LoadOptionsTable(table);
+
+    for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(targets[i], cases[i].expected) << cases[i].name;
+    OptionKey key;
+    BoundOption option;
+    EXPECT_FALSE(BindOption(table, rows[1], key, option));
+    EXPECT_STREQ(key, "") << "no cut key is left behind";
+}
+
+// What a WM_COMMAND notification from a row's control means, by the row's
+// kind: edits count their text's change and drop-downs their selection's,
+// only from the focused control, and any other notification ends the round;
+// the other kinds count every notification, focus or not. Only the protocol
+// list counts a flipped tick, and a number that is no kind has no rules.
+TEST_F(OptionsTableTest, WhatMarksAPageChangedDependsOnTheRowsKind)
+{
+    constexpr uint32_t BUTTON_CLICKED = 0, EDIT_UPDATED = 0x0400;
+    struct Case {
+        const char* name;
+        int32_t kind;
+        uint32_t notification;
+        bool focused;
+        OptionsCommandVerdict verdict;
+    };
+    const std::vector<Case> cases = {
+        {"text typed", OPT_TEXT, EDIT_TEXT_CHANGED, true, COMMAND_MARKS_CHANGED},
+        {"text set by code", OPT_TEXT, EDIT_TEXT_CHANGED, false, COMMAND_ENDS_ROUND},
+        {"text updated", OPT_TEXT, EDIT_UPDATED, true, COMMAND_ENDS_ROUND},
+        {"spin typed", OPT_SPIN, EDIT_TEXT_CHANGED, true, COMMAND_MARKS_CHANGED},
+        {"spin set by code", OPT_SPIN, EDIT_TEXT_CHANGED, false, COMMAND_ENDS_ROUND},
+        {"spin updated", OPT_SPIN, EDIT_UPDATED, true, COMMAND_ENDS_ROUND},
+        {"index chosen", OPT_COMBO_INDEX, LIST_SELECTION_CHANGED, true, COMMAND_MARKS_CHANGED},
+        {"index set by code", OPT_COMBO_INDEX, LIST_SELECTION_CHANGED, false, COMMAND_ENDS_ROUND},
+        {"index list's other notification", OPT_COMBO_INDEX, EDIT_TEXT_CHANGED, true, COMMAND_ENDS_ROUND},
+        {"text list chosen", OPT_COMBO_TEXT, LIST_SELECTION_CHANGED, true, COMMAND_MARKS_CHANGED},
+        {"text list set by code", OPT_COMBO_TEXT, LIST_SELECTION_CHANGED, false, COMMAND_ENDS_ROUND},
+        {"data list chosen", OPT_COMBO_DATA, LIST_SELECTION_CHANGED, true, COMMAND_MARKS_CHANGED},
+        {"data list's other notification", OPT_COMBO_DATA, BUTTON_CLICKED, true, COMMAND_ENDS_ROUND},
+        {"check box clicked", OPT_CHECK, BUTTON_CLICKED, false, COMMAND_MARKS_CHANGED},
+        {"radio button clicked", OPT_RADIO, BUTTON_CLICKED, true, COMMAND_MARKS_CHANGED},
+        {"colour picked", OPT_COLOUR, LIST_SELECTION_CHANGED, false, COMMAND_MARKS_CHANGED},
+        {"protocol list", OPT_PROTOCOLS, BUTTON_CLICKED, false, COMMAND_MARKS_CHANGED},
+        {"path set by code", OPT_PATH, EDIT_TEXT_CHANGED, false, COMMAND_MARKS_CHANGED},
+        {"path updated", OPT_PATH, EDIT_UPDATED, false, COMMAND_MARKS_CHANGED},
+        {"no kind", OPTIONS_CONTROL_KIND_COUNT, EDIT_TEXT_CHANGED, true, COMMAND_PASSES_OVER},
+        {"no kind below", -1, BUTTON_CLICKED, false, COMMAND_PASSES_OVER},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OptionsCommandVerdictOf(row(0, c.kind, "Row", numberDefault(0)), c.notification, c.focused), c.verdict)
+            << c.name;
+
+    for (int32_t kind = 0; kind < OPTIONS_CONTROL_KIND_COUNT; ++kind) {
+        ASSERT_NE(OptionsControlKindOf(kind), nullptr) << kind;
+        EXPECT_EQ(OptionsControlKindOf(kind)->tickChanges, kind == OPT_PROTOCOLS) << kind;
+    }
+    EXPECT_EQ(OptionsControlKindOf(OPTIONS_CONTROL_KIND_COUNT), nullptr);
+    EXPECT_EQ(OptionsControlKindOf(-1), nullptr);
 }
 
 // The text rows in each stored form; the default passes through translation.
@@ -154,35 +321,35 @@ std::vector<TextCase> textCases()
 void expectTextRowsLoad(const std::function<void(const std::string&, const StoredValue&)>& store)
 {
     const std::vector<TextCase> cases = textCases();
-    std::vector<std::u16string> targets(cases.size(), std::u16string(64, u'#'));
+    auto targets = textTargets<64>(cases.size());
     std::vector<OptionsControl> table;
     for (size_t i = 0; i < cases.size(); ++i) {
         store(cases[i].key, cases[i].stored);
-        table.push_back({&targets[i][0], cases[i].kind, 1000, cases[i].key,
-                         reinterpret_cast<intptr_t>(cases[i].fallback), 0, 0, 64});
+        table.push_back(row(offsetIn(targets.data(), &targets[i]), cases[i].kind, cases[i].key,
+                            textDefault(cases[i].fallback), 64));
     }
 
-    LoadOptionsTable(table.data(), static_cast<int>(table.size()), MODULE);
+    LoadOptionsTable(tableOf(table, targets.data()));
 
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].key);
-        EXPECT_EQ(std::u16string(targets[i].c_str()), cases[i].expected);
+        EXPECT_EQ(std::u16string(targets[i].data()), cases[i].expected);
     }
 }
 
-TEST_F(MirOptions, TextRowsReadEachStoredForm)
+TEST_F(OptionsTableTest, TextRowsReadEachStoredForm)
 {
-    expectTextRowsLoad([this](const std::string& key, const StoredValue& value) { store(key, value); });
+    expectTextRowsLoad([this](const std::string& key, const StoredValue& value) { storeRow(key, value); });
 }
 
-TEST_F(MirOptions, TextRowsConvertFormsTheHostHandsBackUnconverted)
+TEST_F(OptionsTableTest, TextRowsConvertFormsTheHostHandsBackUnconverted)
 {
     useHostReturningStoredForms();
-    expectTextRowsLoad([this](const std::string& key, const StoredValue& value) { store(key, value); });
+    expectTextRowsLoad([this](const std::string& key, const StoredValue& value) { storeRow(key, value); });
 }
 
 // Cutting keeps within n, terminates, and never leaves half a pair.
-TEST_F(MirOptions, ReadSettingTextCutsWithinNWithoutSplittingAPair)
+TEST_F(OptionsTableTest, ReadSettingTextCutsWithinNWithoutSplittingAPair)
 {
     struct Case {
         const char* name;
@@ -212,9 +379,9 @@ TEST_F(MirOptions, ReadSettingTextCutsWithinNWithoutSplittingAPair)
 }
 
 // A text row's length limit: 0 and anything from 1024 up mean 1024.
-TEST_F(MirOptions, TextRowsCutOverLongTextsToTheirLength)
+TEST_F(OptionsTableTest, TextRowsCutOverLongTextsToTheirLength)
 {
-    store("Long", StoredValue::wideText(std::u16string(1500, u'x')));
+    storeRow("Long", StoredValue::wideText(std::u16string(1500, u'x')));
     struct Case {
         const char* name;
         int32_t kind;
@@ -231,14 +398,14 @@ TEST_F(MirOptions, TextRowsCutOverLongTextsToTheirLength)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::u16string target(1100, u'#');
-        OptionsControl row = {&target[0], c.kind, 1000, "Long", 0, 0, 0, c.maxValue};
-        LoadOptionsTable(&row, 1, MODULE);
+        const std::vector<OptionsControl> rows = {row(0, c.kind, "Long", textDefault(nullptr), c.maxValue)};
+        LoadOptionsTable(tableOf(rows, &target[0]));
         EXPECT_EQ(std::u16string(target.c_str()).size(), c.expectedLength);
         EXPECT_EQ(target[c.expectedLength + 1], u'#');
     }
 }
 
-TEST_F(MirOptions, IsAbsolutePathKnowsDriveAndNetworkForms)
+TEST_F(OptionsTableTest, IsAbsolutePathKnowsDriveAndNetworkForms)
 {
     struct Case {
         const char* name;
@@ -261,7 +428,7 @@ TEST_F(MirOptions, IsAbsolutePathKnowsDriveAndNetworkForms)
     for (const Case& c : cases) EXPECT_EQ(IsAbsolutePath(c.path), c.expected) << c.name;
 }
 
-TEST_F(MirOptions, ToAbsolutePathPutsPlainRelativePathsInTheProfileFolder)
+TEST_F(OptionsTableTest, ToAbsolutePathPutsPlainRelativePathsInTheProfileFolder)
 {
     // FOLDER is 20 characters, "Log\\kestrine.log" 16, "D:\\Logs\\a.log" 13.
     struct Case {
@@ -300,7 +467,7 @@ TEST_F(MirOptions, ToAbsolutePathPutsPlainRelativePathsInTheProfileFolder)
     }
 }
 
-TEST_F(MirOptions, ToRelativePathDropsTheProfileFolderInAnyLetterCase)
+TEST_F(OptionsTableTest, ToRelativePathDropsTheProfileFolderInAnyLetterCase)
 {
     struct Case {
         const char* name;
@@ -335,7 +502,7 @@ TEST_F(MirOptions, ToRelativePathDropsTheProfileFolderInAnyLetterCase)
 }
 
 // The path row: default untranslated, result made absolute.
-TEST_F(MirOptions, PathRowsLoadAbsoluteWithTheirDefaultUntranslated)
+TEST_F(OptionsTableTest, PathRowsLoadAbsoluteWithTheirDefaultUntranslated)
 {
     struct Case {
         const char* key;
@@ -352,25 +519,25 @@ TEST_F(MirOptions, PathRowsLoadAbsoluteWithTheirDefaultUntranslated)
         {"BlobGivesDefault", StoredValue::blob("zz"), u"English", u"C:\\Users\\Me\\Profile\\English"},
         {"MissingWithoutDefault", missing(), nullptr, u""},
     };
-    std::vector<std::u16string> targets(cases.size(), std::u16string(260, u'#'));
+    auto targets = textTargets<260>(cases.size());
     std::vector<OptionsControl> table;
     for (size_t i = 0; i < cases.size(); ++i) {
-        store(cases[i].key, cases[i].stored);
-        table.push_back({&targets[i][0], OPT_PATH, 1060, cases[i].key, reinterpret_cast<intptr_t>(cases[i].fallback),
-                         0, 0, 260});
+        storeRow(cases[i].key, cases[i].stored);
+        table.push_back(row(offsetIn(targets.data(), &targets[i]), OPT_PATH, cases[i].key, textDefault(cases[i].fallback),
+                            260));
     }
 
-    LoadOptionsTable(table.data(), static_cast<int>(table.size()), MODULE);
+    LoadOptionsTable(tableOf(table, targets.data()));
 
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].key);
-        EXPECT_EQ(std::u16string(targets[i].c_str()), cases[i].expected);
+        EXPECT_EQ(std::u16string(targets[i].data()), cases[i].expected);
     }
 }
 
 // A path row never holds a cut path: one that does not fit its row, once in
 // the profile folder or as stored, loads empty; one that fits exactly loads whole.
-TEST_F(MirOptions, PathRowsThatDoNotFitLoadEmptyInsteadOfCut)
+TEST_F(OptionsTableTest, PathRowsThatDoNotFitLoadEmptyInsteadOfCut)
 {
     const std::u16string folder = FOLDER;  // 20 characters
     auto relative = [](size_t length) { return u"Log\\" + std::u16string(length - 8, u'r') + u".log"; };
@@ -396,24 +563,24 @@ TEST_F(MirOptions, PathRowsThatDoNotFitLoadEmptyInsteadOfCut)
         {"StoredAnsiLongerThanAnyBuffer", 0, StoredValue::ansiText("D:\\" + std::string(1100, 'a')), nullptr, u""},
         {"DefaultOneTooLong", 64, missing(), defaultOneTooLong.c_str(), u""},
     };
-    std::vector<std::u16string> targets(cases.size(), std::u16string(1100, u'#'));
+    auto targets = textTargets<1100>(cases.size());
     std::vector<OptionsControl> table;
     for (size_t i = 0; i < cases.size(); ++i) {
-        store(cases[i].key, cases[i].stored);
-        table.push_back({&targets[i][0], OPT_PATH, 1060, cases[i].key, reinterpret_cast<intptr_t>(cases[i].fallback),
-                         0, 0, cases[i].rowLength});
+        storeRow(cases[i].key, cases[i].stored);
+        table.push_back(row(offsetIn(targets.data(), &targets[i]), OPT_PATH, cases[i].key, textDefault(cases[i].fallback),
+                            cases[i].rowLength));
     }
 
-    LoadOptionsTable(table.data(), static_cast<int>(table.size()), MODULE);
+    LoadOptionsTable(tableOf(table, targets.data()));
 
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].key);
-        EXPECT_EQ(std::u16string(targets[i].c_str()), cases[i].expected);
+        EXPECT_EQ(std::u16string(targets[i].data()), cases[i].expected);
         EXPECT_EQ(targets[i][textLengthOf(table[i])], u'#') << "written past the row's length";
     }
 }
 
-TEST_F(MirOptions, ProfileFolderIsAskedOnceAndConvertedFromTheAnsiCodePage)
+TEST_F(OptionsTableTest, ProfileFolderIsAskedOnceAndConvertedFromTheAnsiCodePage)
 {
     host.setProfilePath("C:\\Users\\J\xF6rg");
     countingProfilePath();
@@ -427,7 +594,7 @@ TEST_F(MirOptions, ProfileFolderIsAskedOnceAndConvertedFromTheAnsiCodePage)
     EXPECT_EQ(profilePathCalls.load(), 1);
 }
 
-TEST_F(MirOptions, ProfileFolderIsFetchedOnceWhenFirstAskedFromTwoThreads)
+TEST_F(OptionsTableTest, ProfileFolderIsFetchedOnceWhenFirstAskedFromTwoThreads)
 {
     countingProfilePath();
     std::atomic<bool> go{false};
@@ -447,30 +614,34 @@ TEST_F(MirOptions, ProfileFolderIsFetchedOnceWhenFirstAskedFromTwoThreads)
 }
 
 // A host offering no services at all leaves every row at its default, as it is.
-TEST_F(MirOptions, AHostWithoutServicesGivesEveryRowItsDefault)
+TEST_F(OptionsTableTest, AHostWithoutServicesGivesEveryRowItsDefault)
 {
     host.services.clear();
-    uint32_t check = 0, spin = 0, colour = 0;
-    std::u16string text(64, u'#'), path(64, u'#');
-    const OptionsControl table[] = {
-        {&check, OPT_CHECK, 1000, "Check", 1, 0, 0, 0},
-        {&spin, OPT_SPIN, 1001, "Spin", 15, 1002, 0, 99},
-        {&colour, OPT_COLOUR, 1003, "Colour", 0x00ABCDEF, 0, 0, 0},
-        {&text[0], OPT_TEXT, 1004, "Text", reinterpret_cast<intptr_t>(u"English"), 0, 0, 64},
-        {&path[0], OPT_PATH, 1005, "Path", reinterpret_cast<intptr_t>(u"Log\\kestrine.log"), 0, 0, 64},
+    struct Record {
+        uint32_t check = 0, spin = 0, colour = 0;
+        char16_t text[65], path[65];
+    } record;
+    std::fill(std::begin(record.text), std::end(record.text), u'#');
+    std::fill(std::begin(record.path), std::end(record.path), u'#');
+    const std::vector<OptionsControl> table = {
+        {offsetof(Record, check), OPT_CHECK, 1000, "Check", numberDefault(1), 0, 0, 0},
+        {offsetof(Record, spin), OPT_SPIN, 1001, "Spin", numberDefault(15), 1002, 0, 99},
+        {offsetof(Record, colour), OPT_COLOUR, 1003, "Colour", numberDefault(0x00ABCDEF), 0, 0, 0},
+        {offsetof(Record, text), OPT_TEXT, 1004, "Text", textDefault(u"English"), 0, 0, 64},
+        {offsetof(Record, path), OPT_PATH, 1005, "Path", textDefault(u"Log\\kestrine.log"), 0, 0, 64},
     };
 
-    LoadOptionsTable(table, 5, MODULE);
+    LoadOptionsTable(tableOf(table, &record));
 
-    EXPECT_EQ(check, 1u);
-    EXPECT_EQ(spin, 15u);
-    EXPECT_EQ(colour, 0x00ABCDEFu);
-    EXPECT_EQ(std::u16string(text.c_str()), u"English");
-    EXPECT_EQ(std::u16string(path.c_str()), u"Log\\kestrine.log");
+    EXPECT_EQ(record.check, 1u);
+    EXPECT_EQ(record.spin, 15u);
+    EXPECT_EQ(record.colour, 0x00ABCDEFu);
+    EXPECT_EQ(std::u16string(record.text), u"English");
+    EXPECT_EQ(std::u16string(record.path), u"Log\\kestrine.log");
 }
 
 // Without a usable folder, paths stay as they are rather than becoming wrong.
-TEST_F(MirOptions, WithoutAProfileFolderPathsStayAsTheyAre)
+TEST_F(OptionsTableTest, WithoutAProfileFolderPathsStayAsTheyAre)
 {
     struct Case {
         const char* name;

@@ -1,0 +1,29 @@
+// What each kind of descriptor row does with its control on an options page:
+// fill it when the page opens, write the setting from it on Apply, give back
+// what it holds when the page goes. Win32 only (options_controls_win32.cpp);
+// the kinds table (options_table.cpp) names them in the Windows build. Each
+// is called with the page window, and only when the page has the row's control.
+#pragma once
+
+#include "options/options_table.h"
+
+void FillCheckBox(void* page, const BoundOption& option);
+void ApplyCheckBox(void* page, const BoundOption& option);
+void FillSpin(void* page, const BoundOption& option);
+void ApplySpin(void* page, const BoundOption& option);
+void FillColourPicker(void* page, const BoundOption& option);
+void ApplyColourPicker(void* page, const BoundOption& option);
+void FillRadioButton(void* page, const BoundOption& option);
+void ApplyRadioButton(void* page, const BoundOption& option);
+void FillComboIndex(void* page, const BoundOption& option);
+void ApplyComboIndex(void* page, const BoundOption& option);
+void FillProtocolList(void* page, const BoundOption& option);
+void ApplyProtocolList(void* page, const BoundOption& option);
+void ReleaseProtocolList(void* page, const BoundOption& option);
+void FillTextBox(void* page, const BoundOption& option);
+void FillComboText(void* page, const BoundOption& option);
+void ApplyText(void* page, const BoundOption& option);  // text boxes and drop-downs by text
+void FillComboData(void* page, const BoundOption& option);
+void ApplyComboData(void* page, const BoundOption& option);
+void FillPathBox(void* page, const BoundOption& option);
+void ApplyPathBox(void* page, const BoundOption& option);
