@@ -282,19 +282,21 @@ void ApplyComboData(void* page, const BoundOption& option)
     if (data != CB_ERR && data) writeText(option.module, option.key, reinterpret_cast<const char16_t*>(data));
 }
 
-// A file name is not a text to translate.
+// The box shows the path whole, absolute or as stored, or nothing: never cut.
 void FillPathBox(void* page, const BoundOption& option)
 {
-    char16_t stored[TEXT_SIZE], shown[TEXT_SIZE];
-    ReadSettingText(option.module, option.key, stored, TEXT_SIZE, option.fallback.text);
-    ToAbsolutePath(shown, TEXT_SIZE, stored);
+    char16_t shown[TEXT_SIZE];
+    ReadPathOption(option, shown, textLengthOf(*option.row));
     showInEditBox(controlOf(page, option), option, shown);
 }
 
+// An empty box may stand for a stored path too long to show: that path stays
+// as the user stored it rather than being replaced by nothing.
 void ApplyPathBox(void* page, const BoundOption& option)
 {
     char16_t shown[TEXT_SIZE] = {}, stored[TEXT_SIZE];
     GetWindowTextW(controlOf(page, option), win(shown), TEXT_SIZE);
+    if (!shown[0] && ReadPathOption(option, stored, textLengthOf(*option.row)) == PATH_TOO_LONG) return;
     ToRelativePath(stored, TEXT_SIZE, shown);
     writeText(option.module, option.key, stored);
 }

@@ -66,15 +66,12 @@ void loadText(const BoundOption& option)
                     translateWide(option.fallback.text));
 }
 
-// A file name is not a text to translate. It is read whole, never cut: a
-// cut path names another file, and writing there is worse than writing
-// nothing, so a path that does not fit loads empty.
+// Only a whole absolute path is of use to the plug-in: a path that does not
+// fit loads empty, as writing to another file is worse than writing nothing.
 void loadPath(const BoundOption& option)
 {
-    char16_t* stored = readSettingWide(nullptr, option.module, option.key);
     auto* target = static_cast<char16_t*>(option.target);
-    if (!ToAbsolutePath(target, textLengthOf(*option.row), stored ? stored : option.fallback.text)) target[0] = 0;
-    if (stored) mmi.free(stored);
+    if (ReadPathOption(option, target, textLengthOf(*option.row)) != PATH_WHOLE) target[0] = 0;
 }
 
 // Indexed by OptionsControlKind. The change rules: an edit counts its text's
@@ -165,6 +162,19 @@ char16_t* ReadSettingText(const char* module, const char* setting, char16_t* out
     wideCopy(out, n, stored ? stored : fallback);
     if (stored) mmi.free(stored);
     return out;
+}
+
+PathReading ReadPathOption(const BoundOption& option, char16_t* out, unsigned n)
+{
+    if (!out || n == 0) return PATH_TOO_LONG;
+    // Read whole, never through a text buffer: a cut path names another file.
+    // A file name is not a text to translate, so neither is the default.
+    char16_t* stored = readSettingWide(nullptr, option.module, option.key);
+    const char16_t* path = stored ? stored : option.fallback.text;
+    PathReading reading = PATH_WHOLE;
+    if (!ToAbsolutePath(out, n, path)) reading = out[0] ? PATH_AS_STORED : PATH_TOO_LONG;
+    if (stored) mmi.free(stored);
+    return reading;
 }
 
 void LoadOptionsTable(const OptionsTable& table)

@@ -130,6 +130,14 @@ void LoadOptionsTable(const OptionsTable& table);
 char16_t* ReadSettingText(const char* module, const char* setting, char16_t* out, unsigned n,
                           const char16_t* fallback);
 
+// The path of a path row in `out` (n characters with the terminator), from
+// the stored text read whole, or from the untranslated default, as
+// ToAbsolutePath gives it: whole and absolute, else as it is (what a page
+// shows and stores back, but no file to open), else, too long even so,
+// nothing. Never a cut path.
+enum PathReading { PATH_WHOLE, PATH_AS_STORED, PATH_TOO_LONG };
+PathReading ReadPathOption(const BoundOption& option, char16_t* out, unsigned n);
+
 // A drive path ("C:\...") or a network path ("\\server\...").
 bool IsAbsolutePath(const char16_t* path);
 // A path starting with an ASCII letter or digit that is not absolute is put

@@ -558,6 +558,46 @@ TEST_F(OptionsPagesDialog, StoredPathsAreShownAbsoluteUnlessTheyBeginWithADot)
     }
 }
 
+// A stored path is read whole: one the box cannot show whole is never shown
+// cut (nor stored back cut on Apply); the box stays empty and the path stays
+// as the user stored it, until a path is typed. One that fits only as stored
+// is shown and stored back as it is.
+TEST_F(OptionsPagesDialog, APathTooLongForTheBoxIsNeitherShownCutNorStoredBack)
+{
+    const std::string absoluteTooLong = "D:\\" + std::string(1100, 'a') + ".log";
+    const std::string relativeTooLong = "Logs\\" + std::string(1100, 'r') + ".log";
+    const std::string fitsAsStored = "Logs\\" + std::string(1010, 'r') + ".log";  // 1019, 1030 behind the folder
+    const std::string fillsTheBox = "D:\\" + std::string(1016, 'f') + ".log";     // 1023
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string shown;
+        const char* typed;  // null: Apply without touching the box
+        std::string storedAfter;
+    };
+    const Case cases[] = {
+        {"absolute-too-long", absoluteTooLong, "", nullptr, absoluteTooLong},
+        {"relative-too-long", relativeTooLong, "", nullptr, relativeTooLong},
+        {"too-long-then-a-path-typed", absoluteTooLong, "", "D:\\typed.log", "D:\\typed.log"},
+        {"fits-only-as-stored", fitsAsStored, fitsAsStored, nullptr, fitsAsStored},
+        {"fills-the-box", fillsTheBox, fillsTheBox, nullptr, fillsTheBox},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.reset();
+        store("StatusHistory_FileName", StoredValue::wideText(simUtf8ToUtf16(c.stored)));
+        start();
+        ASSERT_NE(open("Status", "General"), nullptr);
+        EXPECT_EQ(textOf(item(1060)), c.shown);
+        if (c.typed) type(1060, c.typed);
+        ASSERT_TRUE(dialog->apply());
+        EXPECT_EQ(stored("StatusHistory_FileName"), "wide " + c.storedAfter);
+        dialog.reset();
+        host.shutdown();
+        host.joinThreads();
+    }
+}
+
 // The open-file dialog the browse button shows, answered as a user would:
 // its file name box gets `fileChoice` and the dialog is confirmed.
 std::wstring fileChoice;

@@ -580,6 +580,45 @@ TEST_F(OptionsTableTest, PathRowsThatDoNotFitLoadEmptyInsteadOfCut)
     }
 }
 
+// What an options page shows for a path row: the stored path read whole and
+// made absolute, else as stored, else, too long even so, nothing. Never the
+// first part of a longer path, which would be shown and then stored back.
+TEST_F(OptionsTableTest, APathRowsPathIsReadWholeOrNotAtAll)
+{
+    const std::u16string folder = FOLDER;  // 20 characters
+    const std::u16string fitsAsStored = u"Logs\\" + std::u16string(1010, u'r') + u".log";  // 1019, and 1039 behind the folder
+    const std::u16string fillsTheBuffer = u"D:\\" + std::u16string(1016, u'f') + u".log";  // 1023
+    struct Case {
+        const char* key;
+        StoredValue stored;
+        const char16_t* fallback;
+        PathReading reading;
+        std::u16string shown;
+    };
+    const std::vector<Case> cases = {
+        {"Relative", wide(u"Logs\\a.log"), u"English", PATH_WHOLE, folder + u"Logs\\a.log"},
+        {"AbsoluteFillingTheBuffer", wide(fillsTheBuffer), nullptr, PATH_WHOLE, fillsTheBuffer},
+        {"RelativeTooLongOnceInTheFolder", wide(fitsAsStored), nullptr, PATH_AS_STORED, fitsAsStored},
+        {"AbsoluteLongerThanTheBuffer", wide(u"D:\\" + std::u16string(1100, u'a')), nullptr, PATH_TOO_LONG, u""},
+        {"RelativeLongerThanTheBuffer", wide(u"Logs\\" + std::u16string(1100, u'r')), nullptr, PATH_TOO_LONG, u""},
+        {"Utf8LongerThanTheBuffer", StoredValue::utf8Text("Logs\\" + std::string(1100, 'u')), nullptr, PATH_TOO_LONG, u""},
+        {"MissingGivesTheDefaultUntranslated", missing(), u"English", PATH_WHOLE, folder + u"English"},
+        {"StoredEmptyStaysEmpty", wide(u""), u"English", PATH_WHOLE, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        storeRow(c.key, c.stored);
+        const std::vector<OptionsControl> rows = {row(NO_TARGET, OPT_PATH, c.key, textDefault(c.fallback))};
+        OptionKey key;
+        BoundOption option;
+        ASSERT_TRUE(BindOption(tableOf(rows, nullptr), rows[0], key, option));
+        std::u16string out(1100, u'#');
+        EXPECT_EQ(ReadPathOption(option, &out[0], textLengthOf(rows[0])), c.reading);
+        EXPECT_EQ(std::u16string(out.c_str()), c.shown);
+        EXPECT_EQ(out[1024], u'#') << "written past the buffer";
+    }
+}
+
 TEST_F(OptionsTableTest, ProfileFolderIsAskedOnceAndConvertedFromTheAnsiCodePage)
 {
     host.setProfilePath("C:\\Users\\J\xF6rg");
