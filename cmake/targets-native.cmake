@@ -7,6 +7,18 @@ if(benchmark_FOUND)
     target_link_libraries(kestrine_bench PRIVATE kestrine_core kestrine_sim_host benchmark::benchmark)
 endif()
 
+# The storm: many writer threads, options reloads, menus and pre-shutdown at
+# once, on real time. scripts/stress.sh runs many rounds; the test a few, so
+# every tree (the sanitizer ones above all) runs some.
+add_executable(kestrine_storm
+    ${CMAKE_SOURCE_DIR}/tests/stress/storm_main.cpp ${CMAKE_SOURCE_DIR}/tests/stress/storm_round.cpp)
+target_link_libraries(kestrine_storm PRIVATE kestrine_core kestrine_sim_host kestrine_sim_loader)
+target_include_directories(kestrine_storm PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+add_test(NAME stress_rounds COMMAND kestrine_storm --rounds 5 --seed 1)
+# A leak fails its round; any sanitizer's report ends the run.
+set_tests_properties(stress_rounds PROPERTIES TIMEOUT 300 ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1;TSAN_OPTIONS=halt_on_error=1")
+
 # The committed icons are those their pixel maps make.
 add_test(NAME icons_up_to_date COMMAND sh ${CMAKE_SOURCE_DIR}/tests/check_icons.sh ${CMAKE_SOURCE_DIR}/resources)
 set_tests_properties(icons_up_to_date PROPERTIES SKIP_RETURN_CODE 77)
