@@ -1,14 +1,12 @@
 // Costs of the setting-changed path and of the delayed call queue, measured
 // in the simulated host on its virtual clock. Each figure is printed with the
 // ratio it is held to; the figures are reports, not pass/fail tests.
-#include "host/host_api.h"
+#include "bench_host.h"
 #include "host/host_clock.h"
 #include "host/sim_host.h"
 #include "linked_plugin.h"
 
 #include <benchmark/benchmark.h>
-
-#include "host/memory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,41 +17,7 @@
 #include <thread>
 #include <vector>
 
-
 namespace {
-
-SimHost& host() { return SimHost::instance(); }
-
-// A host with one online protocol carrying every type and `contacts` contacts.
-std::vector<ContactHandle> freshHost(int contacts, bool withPlugin)
-{
-    host().shutdown();
-    host().joinThreads();
-    host().reset();
-    CompanionSet companions;
-    companions.historyEvents = true;
-    host().setCompanions(companions);
-    SimProtocol protocol;
-    protocol.name = "ICQ";
-    protocol.status = STATUS_ONLINE;
-    protocol.caps[1] = 0x80;
-    protocol.services = {"/GetCaps", "/GetStatus", "/GetName", "/SetListeningTo", "/GetXStatus"};
-    host().addProtocol(protocol);
-    std::vector<ContactHandle> handles;
-    for (int i = 0; i < contacts; ++i)
-        handles.push_back(host().database.addContact({"c" + std::to_string(i), "ICQ"}, false));
-    if (withPlugin) {
-        host().load(linkedPluginExports());
-        host().modulesLoaded();
-    }
-    return handles;
-}
-
-void stopHost()
-{
-    host().shutdown();
-    host().joinThreads();
-}
 
 int HOSTAPI otherListener(WParam, LParam) { return 0; }
 
@@ -168,16 +132,6 @@ double idleProcessorMilliseconds()
     host().shutdown();
     host().joinThreads();
     return 1000.0 * static_cast<double>(after - before) / CLOCKS_PER_SEC;
-}
-
-void printFigure(const char* what, double value, const char* comparison, double limit)
-{
-    if (value < 0) {
-        std::printf("%-62s not measured (filtered out)\n", what);
-        return;
-    }
-    bool within = value <= limit;
-    std::printf("%-62s %8.3f  (held to %s %.2f)  %s\n", what, value, comparison, limit, within ? "ok" : "OVER");
 }
 
 }  // namespace
