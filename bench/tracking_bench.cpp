@@ -137,7 +137,7 @@ double idleProcessorMilliseconds()
 }  // namespace
 
 BENCHMARK(BM_WatchedWriteSearchingQueue)->Arg(200)->Arg(20000)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ConnectStorm)->Arg(1000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectStorm)->Arg(1000)->Arg(20000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -148,14 +148,21 @@ int main(int argc, char** argv)
     auto ratio = [&](const std::string& a, const std::string& b) {
         return ns.count(a) && ns.count(b) && ns[b] > 0 ? ns[a] / ns[b] : -1.0;
     };
+    auto perContact = [&](int n) {
+        std::string name = "BM_ConnectStorm/" + std::to_string(n) + "/iterations:1";
+        return ns.count(name) ? ns[name] / n : -1.0;
+    };
     std::printf("\n");
     printFigure("1. unwatched write, plug-in loaded / not loaded", unwatchedWriteRatio(), "<=", 1.05);
-    printFigure("2. watched write searching the queue, 20000 / 200 queued", ratio("BM_WatchedWriteSearchingQueue/20000", "BM_WatchedWriteSearchingQueue/200"), "<=", 3.0);
-    double storm1000 = ns.count("BM_ConnectStorm/1000/iterations:1") ? ns["BM_ConnectStorm/1000/iterations:1"] / 1000 : -1;
-    double storm20000 = ns.count("BM_ConnectStorm/20000/iterations:1") ? ns["BM_ConnectStorm/20000/iterations:1"] / 20000 : -1;
-    printFigure("3. connect storm per contact, N=20000 / N=1000", storm1000 > 0 ? storm20000 / storm1000 : -1, "<=", 2.0);
-    if (storm1000 > 0 && storm20000 > 0)
-        std::printf("   (per contact: %.1f us at N=1000, %.1f us at N=20000)\n", storm1000 / 1000, storm20000 / 1000);
+    printFigure("2. watched write searching the queue, 20000 / 200 queued",
+                ratio("BM_WatchedWriteSearchingQueue/20000", "BM_WatchedWriteSearchingQueue/200"), "<=", 3.0);
+    const double storm1000 = perContact(1000), storm20000 = perContact(20000), storm100000 = perContact(100000);
+    auto against1000 = [&](double cost) { return storm1000 > 0 && cost > 0 ? cost / storm1000 : -1.0; };
+    printFigure("3. connect storm per contact, N=20000 / N=1000", against1000(storm20000), "<=", 2.0);
+    printFigure("   connect storm per contact, N=100000 / N=1000", against1000(storm100000), "<=", 2.0);
+    if (storm1000 > 0 && storm20000 > 0 && storm100000 > 0)
+        std::printf("   (per contact: %.1f us at N=1000, %.1f us at N=20000, %.1f us at N=100000)\n", storm1000 / 1000,
+                    storm20000 / 1000, storm100000 / 1000);
     printFigure("4. processor time over an idle second, ms", idleProcessorMilliseconds(), "<=", 1.0);
     benchmark::Shutdown();
     return 0;
