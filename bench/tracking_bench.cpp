@@ -5,6 +5,7 @@
 #include "host/host_clock.h"
 #include "host/sim_host.h"
 #include "linked_plugin.h"
+#include "queue_memory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,10 @@
 namespace {
 
 int HOSTAPI otherListener(WParam, LParam) { return 0; }
+
+// A connect storm of 100 000 contacts queues half a million examinations; at
+// this many bytes each that is 64 MB, a fair share of a 32-bit host's space.
+constexpr double MEMORY_PER_EXAMINATION_LIMIT = 128;
 
 // 1. A write no type watches, with and without the plug-in. One host serves
 // both: rounds with the plug-in's handler on the event alternate with rounds
@@ -134,6 +139,14 @@ double idleProcessorMilliseconds()
     return 1000.0 * static_cast<double>(after - before) / CLOCKS_PER_SEC;
 }
 
+void printQueueMemory(const char* what, const QueueMemory& m)
+{
+    printFigure(what, m.total(), "<=", MEMORY_PER_EXAMINATION_LIMIT);
+    if (m.total() >= 0)
+        std::printf("   (%zu examinations queued: %.1f B in host blocks, %.1f B of heap each)\n", m.queued, m.hostBytes,
+                    m.heapBytes);
+}
+
 }  // namespace
 
 BENCHMARK(BM_WatchedWriteSearchingQueue)->Arg(200)->Arg(20000)->Repetitions(3)->ReportAggregatesOnly(true);
@@ -164,6 +177,8 @@ int main(int argc, char** argv)
         std::printf("   (per contact: %.1f us at N=1000, %.1f us at N=20000, %.1f us at N=100000)\n", storm1000 / 1000,
                     storm20000 / 1000, storm100000 / 1000);
     printFigure("4. processor time over an idle second, ms", idleProcessorMilliseconds(), "<=", 1.0);
+    printQueueMemory("5. memory per queued examination, connect storm of 20000, B", measureQueueMemory(20000, true));
+    printQueueMemory("   memory per queued examination, one per contact, 20000, B", measureQueueMemory(20000, false));
     benchmark::Shutdown();
     return 0;
 }
