@@ -2,6 +2,7 @@
 #include "bench_host.h"
 
 #include "linked_plugin.h"
+#include "tracking/tracked_types.h"
 
 #include <cstdio>
 #include <string>
@@ -46,6 +47,12 @@ void stopHost()
 {
     host().shutdown();
     host().joinThreads();
+}
+
+void writeTypeOption(int typeIndex, const char* key, uint16_t value)
+{
+    const std::string name = std::string(trackedTypes[typeIndex].name) + "_" + key;
+    host().database.write(nullptr, "Kestrine", name, StoredValue::word(value));
 }
 
 void printFigure(const char* what, double value, const char* comparison, double limit)

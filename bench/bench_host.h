@@ -17,5 +17,9 @@ void startPlugin();
 std::vector<ContactHandle> freshHost(int contacts, bool withPlugin);
 void stopHost();
 
+// A word option of one type (`key` without the type's prefix), in the
+// host's settings: read when the plug-in starts.
+void writeTypeOption(int typeIndex, const char* key, uint16_t value);
+
 // "what  value  (held to <= limit)  ok"; a negative value was not measured.
 void printFigure(const char* what, double value, const char* comparison, double limit);

@@ -1,7 +1,10 @@
 // Costs of the setting-changed path and of the delayed call queue, measured
-// in the simulated host on its virtual clock. Each figure is printed with the
-// ratio it is held to; the figures are reports, not pass/fail tests.
+// in the simulated host: on its virtual clock, but for the figures that need
+// the worker to run beside the main thread (idle processor time, the
+// handler's latency), which run on real time. Each figure is printed with the
+// target it is held to; the figures are reports, not pass/fail tests.
 #include "bench_host.h"
+#include "handler_latency.h"
 #include "host/host_clock.h"
 #include "host/sim_host.h"
 #include "linked_plugin.h"
@@ -25,6 +28,8 @@ int HOSTAPI otherListener(WParam, LParam) { return 0; }
 // A connect storm of 100 000 contacts queues half a million examinations; at
 // this many bytes each that is 64 MB, a fair share of a 32-bit host's space.
 constexpr double MEMORY_PER_EXAMINATION_LIMIT = 128;
+constexpr int LATENCY_CONTACTS = 20000;
+constexpr unsigned HISTORY_EVENT_MS = 1;
 
 // 1. A write no type watches, with and without the plug-in. One host serves
 // both: rounds with the plug-in's handler on the event alternate with rounds
@@ -139,6 +144,12 @@ double idleProcessorMilliseconds()
     return 1000.0 * static_cast<double>(after - before) / CLOCKS_PER_SEC;
 }
 
+void printLatency(const char* what, const HandlerLatency& l)
+{
+    std::printf("   %s: median %.0f, p99 %.0f, p99.9 %.0f, max %.0f ns (%llu writes)\n", what, l.medianNs, l.p99Ns,
+                l.p999Ns, l.maxNs, static_cast<unsigned long long>(l.samples));
+}
+
 void printQueueMemory(const char* what, const QueueMemory& m)
 {
     printFigure(what, m.total(), "<=", MEMORY_PER_EXAMINATION_LIMIT);
@@ -179,6 +190,16 @@ int main(int argc, char** argv)
     printFigure("4. processor time over an idle second, ms", idleProcessorMilliseconds(), "<=", 1.0);
     printQueueMemory("5. memory per queued examination, connect storm of 20000, B", measureQueueMemory(20000, true));
     printQueueMemory("   memory per queued examination, one per contact, 20000, B", measureQueueMemory(20000, false));
+    const HandlerLatency idle = measureHandlerLatency(LATENCY_CONTACTS, false, HISTORY_EVENT_MS);
+    const HandlerLatency busy = measureHandlerLatency(LATENCY_CONTACTS, true, HISTORY_EVENT_MS);
+    const double tail = idle.medianNs > 0 && busy.p999Ns > 0 ? busy.p999Ns / idle.medianNs : -1;
+    printFigure("6. handler on the main thread, p99.9 busy / median idle", tail, "<=", 3.0);
+    printLatency("worker idle", idle);
+    printLatency("worker busy", busy);
+    printLatency("fixed work as long as the idle median, no host", measureFixedWork(idle.medianNs));
+    std::printf("   (busy: a connect storm of %d contacts under examination, %u ms per history event;\n"
+                "    the worker wrote %llu events while the handler was timed)\n",
+                LATENCY_CONTACTS, HISTORY_EVENT_MS, static_cast<unsigned long long>(busy.eventsMeanwhile));
     benchmark::Shutdown();
     return 0;
 }

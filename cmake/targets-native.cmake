@@ -4,7 +4,7 @@
 find_package(benchmark QUIET)
 if(benchmark_FOUND)
     add_executable(kestrine_bench ${CMAKE_SOURCE_DIR}/bench/tracking_bench.cpp ${CMAKE_SOURCE_DIR}/bench/bench_host.cpp
-        ${CMAKE_SOURCE_DIR}/bench/queue_memory.cpp)
+        ${CMAKE_SOURCE_DIR}/bench/handler_latency.cpp ${CMAKE_SOURCE_DIR}/bench/queue_memory.cpp)
     target_link_libraries(kestrine_bench PRIVATE kestrine_core kestrine_sim_host benchmark::benchmark)
 endif()
 
