@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <string>
@@ -25,11 +26,19 @@ namespace {
 
 int HOSTAPI otherListener(WParam, LParam) { return 0; }
 
+const char SETTING_CHANGED[] = "DB/Contact/SettingChanged";
 // A connect storm of 100 000 contacts queues half a million examinations; at
 // this many bytes each that is 64 MB, a fair share of a 32-bit host's space.
 constexpr double MEMORY_PER_EXAMINATION_LIMIT = 128;
 constexpr int LATENCY_CONTACTS = 20000;
 constexpr unsigned HISTORY_EVENT_MS = 1;
+constexpr int UNWATCHED_WRITES = 20000;
+
+void writeUnwatched(const std::vector<ContactHandle>& contacts, int count)
+{
+    StoredValue value = StoredValue::dword(7);
+    for (int i = 0; i < count; ++i) host().database.write(contacts[i % contacts.size()], "ICQ", "IdleTS", value);
+}
 
 // 1. A write no type watches, with and without the plug-in. One host serves
 // both: rounds with the plug-in's handler on the event alternate with rounds
@@ -39,30 +48,49 @@ constexpr unsigned HISTORY_EVENT_MS = 1;
 // begin with); one that does nothing stays on in both kinds of round.
 double unwatchedWriteRatio()
 {
-    const char* event = "DB/Contact/SettingChanged";
     std::vector<ContactHandle> contacts = freshHost(100, true);
-    std::vector<EventHookFn> pluginHooks = host().services.detachHooks(event);
-    host().services.hook(event, otherListener);
-    StoredValue value = StoredValue::dword(7);
+    std::vector<EventHookFn> pluginHooks = host().services.detachHooks(SETTING_CHANGED);
+    host().services.hook(SETTING_CHANGED, otherListener);
     auto timeRound = [&] {
         auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 20000; ++i) host().database.write(contacts[i % contacts.size()], "ICQ", "IdleTS", value);
+        writeUnwatched(contacts, UNWATCHED_WRITES);
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     timeRound();  // warm up
     std::vector<double> ratios;
     for (int round = 0; round < 41; ++round) {
         double without = timeRound();
-        host().services.attachHooks(event, pluginHooks);
+        host().services.attachHooks(SETTING_CHANGED, pluginHooks);
         double with = timeRound();
-        host().services.detachHooks(event);
-        host().services.hook(event, otherListener);
+        host().services.detachHooks(SETTING_CHANGED);
+        host().services.hook(SETTING_CHANGED, otherListener);
         ratios.push_back(with / without);
     }
-    host().services.attachHooks(event, pluginHooks);
+    host().services.attachHooks(SETTING_CHANGED, pluginHooks);
     stopHost();
     std::sort(ratios.begin(), ratios.end());
     return ratios[ratios.size() / 2];
+}
+
+// 1, counted: the same loop once, for callgrind to count its instructions
+// (scripts/bench_instructions.sh names this function). Not inlined, so what
+// it counts is the loop and what the loop calls, and nothing of the set-up.
+__attribute__((noinline)) void countedUnwatchedWrites(const std::vector<ContactHandle>& contacts)
+{
+    writeUnwatched(contacts, UNWATCHED_WRITES);
+}
+
+// The host of figure 1, the plug-in's handler on the event or off it.
+int runCountedUnwatchedWrites(bool withPlugin)
+{
+    std::vector<ContactHandle> contacts = freshHost(100, true);
+    std::vector<EventHookFn> pluginHooks = host().services.detachHooks(SETTING_CHANGED);
+    host().services.hook(SETTING_CHANGED, otherListener);
+    if (withPlugin) host().services.attachHooks(SETTING_CHANGED, pluginHooks);
+    writeUnwatched(contacts, 1000);  // warm up: first-use set-up stays out of the count
+    countedUnwatchedWrites(contacts);
+    stopHost();
+    return 0;
 }
 
 // 2. A watched write whose contact has a call queued among `queued` others:
@@ -165,6 +193,12 @@ BENCHMARK(BM_ConnectStorm)->Arg(1000)->Arg(20000)->Arg(100000)->Iterations(1)->U
 
 int main(int argc, char** argv)
 {
+    // One run of figure 1's loop for callgrind, and nothing else.
+    if (argc == 2 && std::strcmp(argv[1], "--count-unwatched-writes=with") == 0)
+        return runCountedUnwatchedWrites(true);
+    if (argc == 2 && std::strcmp(argv[1], "--count-unwatched-writes=without") == 0)
+        return runCountedUnwatchedWrites(false);
+
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -178,6 +212,7 @@ int main(int argc, char** argv)
     };
     std::printf("\n");
     printFigure("1. unwatched write, plug-in loaded / not loaded", unwatchedWriteRatio(), "<=", 1.05);
+    std::printf("   (its instruction count: scripts/bench_instructions.sh, held to <= 1.01)\n");
     printFigure("2. watched write searching the queue, 20000 / 200 queued",
                 ratio("BM_WatchedWriteSearchingQueue/20000", "BM_WatchedWriteSearchingQueue/200"), "<=", 3.0);
     const double storm1000 = perContact(1000), storm20000 = perContact(20000), storm100000 = perContact(100000);
