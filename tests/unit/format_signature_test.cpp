@@ -6,7 +6,7 @@
 
 #include "host/bindings.h"
 #include "host/translation_guard.h"
-#include "options/mir_options.h"
+#include "options/options_table.h"
 #include "options/type_options.h"
 #include "support/plugin_fixture.h"
 #include "text_convert.h"

@@ -2,7 +2,7 @@
 // folders along the path, and paths that cannot be written. Every test works
 // in a temporary folder of its own; in the native build the host's drive
 // letters are mapped below it.
-#include "options/mir_options.h"
+#include "options/options_table.h"
 #include "options/type_options.h"
 #include "outputs/outputs.h"
 #include "platform/seams.h"
