@@ -17,6 +17,9 @@ public:
     ~ReentrantLock();
     ReentrantLock(const ReentrantLock&) = delete;
     ReentrantLock& operator=(const ReentrantLock&) = delete;
+    // False when the system had no lock to give. Such a lock excludes
+    // nothing (enter and leave do nothing), so its owner must not use it.
+    bool created() const;
     void enter();
     void leave();
 
@@ -25,7 +28,8 @@ private:
 };
 
 // An unnamed event that starts unsignalled, keeps one signal until a wait
-// consumes it, and then resets itself.
+// consumes it, and then resets itself. One the system could not create
+// ignores signals and fails every wait at once.
 class AutoResetEvent {
 public:
     AutoResetEvent();

@@ -1,6 +1,8 @@
 // POSIX implementation of the platform primitives, for the native build.
 // When a simulated host installs a clock, the tick count, event waits and
-// sleeps follow it; otherwise they use the monotonic clock.
+// sleeps follow it; otherwise they use the monotonic clock. The file, folder,
+// lock and event primitives reach the system through a table a test can
+// override (systemCalls below).
 #include "platform/platform.h"
 #include "platform/seams.h"
 
@@ -11,8 +13,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -99,21 +103,135 @@ bool isFolder(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// ---- System calls ----
+// Every call the file, folder, lock and event primitives make goes through
+// a row of this table, so that a test can put a stand-in of the same
+// signature in its place (platformSetSystemCall, seams.h) and make the call
+// fail the way the system would. The primitives only ever call `current`:
+// one load and one indirect call more than calling the system itself.
+// The rows and their signatures:
+//   "open"         int (const char* path, int flags, mode_t mode)
+//   "fstat"        int (int fd, struct stat* info)
+//   "write"        ssize_t (int fd, const void* bytes, size_t size)
+//   "ftruncate"    int (int fd, off_t size)
+//   "close"        int (int fd)
+//   "mkdir"        int (const char* path, mode_t mode)
+//   "createLock"   void* (): a new std::recursive_mutex, null when there is none
+//   "createEvent"  void* (): a new event's state, null when there is none
+typedef int (*OpenCall)(const char* path, int flags, mode_t mode);
+typedef int (*FstatCall)(int fd, struct stat* info);
+typedef ssize_t (*WriteCall)(int fd, const void* bytes, size_t size);
+typedef int (*FtruncateCall)(int fd, off_t size);
+typedef int (*CloseCall)(int fd);
+typedef int (*MkdirCall)(const char* path, mode_t mode);
+typedef void* (*CreateCall)();
+
+int openFile(const char* path, int flags, mode_t mode) { return open(path, flags, mode); }  // open itself is variadic
+void* createLock() { return new (std::nothrow) std::recursive_mutex; }
+void* createEvent() { return new (std::nothrow) EventState; }
+
+template <typename Function>
+PlatformSystemCall erased(Function function)
+{
+    return reinterpret_cast<PlatformSystemCall>(function);
+}
+
+struct SystemCall {
+    const char* name;
+    PlatformSystemCall original;               // the system's own
+    std::atomic<PlatformSystemCall> current;  // the one in use
+};
+
+enum SystemCallRow { CALL_OPEN, CALL_FSTAT, CALL_WRITE, CALL_FTRUNCATE, CALL_CLOSE, CALL_MKDIR, CALL_CREATE_LOCK,
+                     CALL_CREATE_EVENT, CALL_COUNT };
+
+// In the order of SystemCallRow.
+SystemCall systemCalls[CALL_COUNT] = {
+    {"open", erased<OpenCall>(openFile), {erased<OpenCall>(openFile)}},
+    {"fstat", erased<FstatCall>(fstat), {erased<FstatCall>(fstat)}},
+    {"write", erased<WriteCall>(write), {erased<WriteCall>(write)}},
+    {"ftruncate", erased<FtruncateCall>(ftruncate), {erased<FtruncateCall>(ftruncate)}},
+    {"close", erased<CloseCall>(close), {erased<CloseCall>(close)}},
+    {"mkdir", erased<MkdirCall>(mkdir), {erased<MkdirCall>(mkdir)}},
+    {"createLock", erased<CreateCall>(createLock), {erased<CreateCall>(createLock)}},
+    {"createEvent", erased<CreateCall>(createEvent), {erased<CreateCall>(createEvent)}},
+};
+
+template <typename Function>
+Function systemCall(SystemCallRow row)
+{
+    return reinterpret_cast<Function>(systemCalls[row].current.load(std::memory_order_acquire));
+}
+
+int osOpen(const char* path, int flags, mode_t mode) { return systemCall<OpenCall>(CALL_OPEN)(path, flags, mode); }
+int osFstat(int fd, struct stat* info) { return systemCall<FstatCall>(CALL_FSTAT)(fd, info); }
+ssize_t osWrite(int fd, const void* bytes, size_t size) { return systemCall<WriteCall>(CALL_WRITE)(fd, bytes, size); }
+int osFtruncate(int fd, off_t size) { return systemCall<FtruncateCall>(CALL_FTRUNCATE)(fd, size); }
+int osClose(int fd) { return systemCall<CloseCall>(CALL_CLOSE)(fd); }
+int osMkdir(const char* path, mode_t mode) { return systemCall<MkdirCall>(CALL_MKDIR)(path, mode); }
+void* osCreateLock() { return systemCall<CreateCall>(CALL_CREATE_LOCK)(); }
+void* osCreateEvent() { return systemCall<CreateCall>(CALL_CREATE_EVENT)(); }
+
+SystemCall* findSystemCall(const char* name)
+{
+    for (SystemCall& call : systemCalls)
+        if (name && std::strcmp(call.name, name) == 0) return &call;
+    return nullptr;
+}
+
 }  // namespace
+
+bool platformSetSystemCall(const char* name, PlatformSystemCall replacement)
+{
+    SystemCall* call = findSystemCall(name);
+    if (!call) return false;
+    call->current.store(replacement ? replacement : call->original, std::memory_order_release);
+    return true;
+}
+
+PlatformSystemCall platformOriginalSystemCall(const char* name)
+{
+    SystemCall* call = findSystemCall(name);
+    return call ? call->original : nullptr;
+}
+
+const char* platformNextSystemCall(const char* name)
+{
+    if (!name) return systemCalls[0].name;
+    SystemCall* call = findSystemCall(name);
+    return call && call + 1 < systemCalls + CALL_COUNT ? call[1].name : nullptr;
+}
+
+void platformRestoreSystemCalls()
+{
+    for (SystemCall& call : systemCalls) call.current.store(call.original, std::memory_order_release);
+}
 
 void platformInstallClock(const ClockHooks* hooks) { installedClock.store(hooks); }
 
-ReentrantLock::ReentrantLock() : impl_(new std::recursive_mutex) {}
+// A lock or an event that could not be created has no state: a lock says so
+// through created(), an event's signal does nothing and its waits fail.
+ReentrantLock::ReentrantLock() : impl_(osCreateLock()) {}
 ReentrantLock::~ReentrantLock() { delete static_cast<std::recursive_mutex*>(impl_); }
-void ReentrantLock::enter() { static_cast<std::recursive_mutex*>(impl_)->lock(); }
-void ReentrantLock::leave() { static_cast<std::recursive_mutex*>(impl_)->unlock(); }
+bool ReentrantLock::created() const { return impl_ != nullptr; }
 
-AutoResetEvent::AutoResetEvent() : impl_(new EventState) {}
+void ReentrantLock::enter()
+{
+    if (impl_) static_cast<std::recursive_mutex*>(impl_)->lock();
+}
+
+void ReentrantLock::leave()
+{
+    if (impl_) static_cast<std::recursive_mutex*>(impl_)->unlock();
+}
+
+AutoResetEvent::AutoResetEvent() : impl_(osCreateEvent()) {}
 AutoResetEvent::~AutoResetEvent() { delete static_cast<EventState*>(impl_); }
 
 void AutoResetEvent::signal()
 {
     auto* state = static_cast<EventState*>(impl_);
+    if (!state) return;
     if (const ClockHooks* clock = installedClock.load()) {
         clock->setFlag(clock->context, &state->signalled);
         return;
@@ -126,6 +244,7 @@ void AutoResetEvent::signal()
 bool AutoResetEvent::wait(uint32_t timeoutMs)
 {
     auto* state = static_cast<EventState*>(impl_);
+    if (!state) return false;
     if (const ClockHooks* clock = installedClock.load())
         return clock->waitFlag(clock->context, &state->signalled, timeoutMs);
     std::unique_lock<std::mutex> guard(state->mutex);
@@ -165,8 +284,8 @@ bool platformCreateFolders(const char16_t* path)
 {
     std::string folder = posixPath(path);
     for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
-        mkdir(folder.substr(0, slash).c_str(), 0777);
-    mkdir(folder.c_str(), 0777);
+        osMkdir(folder.substr(0, slash).c_str(), 0777);
+    osMkdir(folder.c_str(), 0777);
     return isFolder(folder);
 }
 
@@ -176,16 +295,16 @@ bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size)
     // also for a file right at the top of the drive.
     std::string drive;
     std::string file = posixPath(path, &drive);
-    if (!drive.empty()) mkdir(drive.c_str(), 0777);
+    if (!drive.empty()) osMkdir(drive.c_str(), 0777);
     // Non-blocking: a path naming a FIFO without a reader must fail, not wait.
-    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    int fd = osOpen(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) return false;
     struct stat before;
-    const bool sized = fstat(fd, &before) == 0;
+    const bool sized = osFstat(fd, &before) == 0;
     const char* next = static_cast<const char*>(bytes);
     size_t left = size;
     while (left > 0) {
-        ssize_t written = write(fd, next, left);
+        ssize_t written = osWrite(fd, next, left);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) break;
         next += written;
@@ -195,8 +314,8 @@ bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size)
     // it: cut the file back to where this one began. Only regular files
     // have a size to go back to.
     if (left > 0 && left < size && sized && S_ISREG(before.st_mode))
-        while (ftruncate(fd, before.st_size) != 0 && errno == EINTR) continue;
-    close(fd);
+        while (osFtruncate(fd, before.st_size) != 0 && errno == EINTR) continue;
+    osClose(fd);
     return left == 0;
 }
 

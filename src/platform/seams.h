@@ -1,7 +1,8 @@
 // The platform layer's seams for the simulated host and the tests, and
 // for nothing else: a virtual clock in place of real time, where the native
-// build's drives lie, and the native build's stand-in for a window. The
-// plug-in itself never includes this header.
+// build's drives lie, the native build's stand-in for a window, and the
+// system calls a test may replace to inject faults. The plug-in itself never
+// includes this header.
 #pragma once
 
 #include "platform/platform.h"
@@ -48,3 +49,22 @@ size_t platformFileSystemPath(const char16_t* path, char* out, size_t size);
 struct StandInWindow {
     PlatformWindowProc proc;  // first: the handle points at it
 };
+
+// The system calls behind the file, folder, lock and event primitives, by
+// name, one table per platform file (its names are the system's own:
+// "write" in posix.cpp, "WriteFile" in win32.cpp; each file lists its rows
+// and their signatures). A test puts a stand-in of the row's signature in
+// place of one to make it fail as the system would, and calls through to the
+// system's own for the calls it lets pass. A replacement takes effect from
+// the next call, on every thread; a stand-in must stay callable until no
+// thread can still be inside it.
+typedef void (*PlatformSystemCall)();
+// Puts `replacement` in place of the named call; null puts the system's own
+// back. False, with nothing changed, for a name the table does not have.
+bool platformSetSystemCall(const char* name, PlatformSystemCall replacement);
+// The system's own function of the named call, null for an unknown name.
+PlatformSystemCall platformOriginalSystemCall(const char* name);
+// The name after `name` in the table, the first for null; null after the last.
+const char* platformNextSystemCall(const char* name);
+// Every call back to the system's own.
+void platformRestoreSystemCalls();

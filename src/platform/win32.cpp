@@ -1,28 +1,175 @@
 // Win32 implementation of the platform primitives, for the product build.
+// The file, folder, lock and event primitives reach the system through a
+// table a test can override (systemCalls below).
 #include "platform/seams.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <ctime>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
-ReentrantLock::ReentrantLock() : impl_(new CRITICAL_SECTION)
+namespace {
+
+// ---- System calls ----
+// Every call the file, folder, lock and event primitives make goes through
+// a row of this table, so that a test can put a stand-in of the same
+// signature in its place (platformSetSystemCall, seams.h) and make the call
+// fail the way the system would. The primitives only ever call `current`:
+// one load and one indirect call more than calling the system itself. Each
+// row is named after its function and has that function's signature.
+// The functions are imported, so the rows are filled in as the library
+// starts, before any of its code can run.
+struct SystemCall {
+    const char* name;
+    PlatformSystemCall original;               // the system's own
+    std::atomic<PlatformSystemCall> current;  // the one in use
+};
+
+template <typename Function>
+PlatformSystemCall erased(Function function)
 {
-    InitializeCriticalSection(static_cast<CRITICAL_SECTION*>(impl_));
+    return reinterpret_cast<PlatformSystemCall>(function);
 }
+
+enum SystemCallRow { CALL_CREATE_FILE, CALL_GET_FILE_SIZE, CALL_WRITE_FILE, CALL_SET_FILE_POINTER, CALL_SET_END_OF_FILE,
+                     CALL_CLOSE_HANDLE, CALL_CREATE_DIRECTORY, CALL_INITIALIZE_CRITICAL_SECTION, CALL_CREATE_EVENT,
+                     CALL_COUNT };
+
+// In the order of SystemCallRow.
+SystemCall systemCalls[CALL_COUNT] = {
+    {"CreateFileW", erased(&CreateFileW), {erased(&CreateFileW)}},
+    {"GetFileSizeEx", erased(&GetFileSizeEx), {erased(&GetFileSizeEx)}},
+    {"WriteFile", erased(&WriteFile), {erased(&WriteFile)}},
+    {"SetFilePointerEx", erased(&SetFilePointerEx), {erased(&SetFilePointerEx)}},
+    {"SetEndOfFile", erased(&SetEndOfFile), {erased(&SetEndOfFile)}},
+    {"CloseHandle", erased(&CloseHandle), {erased(&CloseHandle)}},
+    {"CreateDirectoryW", erased(&CreateDirectoryW), {erased(&CreateDirectoryW)}},
+    {"InitializeCriticalSectionAndSpinCount", erased(&InitializeCriticalSectionAndSpinCount),
+     {erased(&InitializeCriticalSectionAndSpinCount)}},
+    {"CreateEventW", erased(&CreateEventW), {erased(&CreateEventW)}},
+};
+
+template <typename Function>
+Function systemCall(SystemCallRow row)
+{
+    return reinterpret_cast<Function>(systemCalls[row].current.load(std::memory_order_acquire));
+}
+
+HANDLE osCreateFileW(const wchar_t* path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
+                     DWORD attributes, HANDLE model)
+{
+    return systemCall<decltype(&CreateFileW)>(CALL_CREATE_FILE)(path, access, share, security, disposition, attributes,
+                                                                model);
+}
+
+BOOL osGetFileSizeEx(HANDLE file, LARGE_INTEGER* size)
+{
+    return systemCall<decltype(&GetFileSizeEx)>(CALL_GET_FILE_SIZE)(file, size);
+}
+
+BOOL osWriteFile(HANDLE file, const void* bytes, DWORD size, DWORD* written, OVERLAPPED* overlapped)
+{
+    return systemCall<decltype(&WriteFile)>(CALL_WRITE_FILE)(file, bytes, size, written, overlapped);
+}
+
+BOOL osSetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* position, DWORD method)
+{
+    return systemCall<decltype(&SetFilePointerEx)>(CALL_SET_FILE_POINTER)(file, distance, position, method);
+}
+
+BOOL osSetEndOfFile(HANDLE file) { return systemCall<decltype(&SetEndOfFile)>(CALL_SET_END_OF_FILE)(file); }
+BOOL osCloseHandle(HANDLE handle) { return systemCall<decltype(&CloseHandle)>(CALL_CLOSE_HANDLE)(handle); }
+
+BOOL osCreateDirectoryW(const wchar_t* path, SECURITY_ATTRIBUTES* security)
+{
+    return systemCall<decltype(&CreateDirectoryW)>(CALL_CREATE_DIRECTORY)(path, security);
+}
+
+BOOL osInitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* section, DWORD spinCount)
+{
+    return systemCall<decltype(&InitializeCriticalSectionAndSpinCount)>(CALL_INITIALIZE_CRITICAL_SECTION)(section,
+                                                                                                        spinCount);
+}
+
+HANDLE osCreateEventW(SECURITY_ATTRIBUTES* security, BOOL manualReset, BOOL initialState, const wchar_t* name)
+{
+    return systemCall<decltype(&CreateEventW)>(CALL_CREATE_EVENT)(security, manualReset, initialState, name);
+}
+
+SystemCall* findSystemCall(const char* name)
+{
+    for (SystemCall& call : systemCalls)
+        if (name && std::strcmp(call.name, name) == 0) return &call;
+    return nullptr;
+}
+
+// A critical section of its own, or null when the system has none to give.
+CRITICAL_SECTION* createSection()
+{
+    auto* section = new (std::nothrow) CRITICAL_SECTION;
+    if (section && !osInitializeCriticalSectionAndSpinCount(section, 0)) {
+        delete section;
+        section = nullptr;
+    }
+    return section;
+}
+
+}  // namespace
+
+bool platformSetSystemCall(const char* name, PlatformSystemCall replacement)
+{
+    SystemCall* call = findSystemCall(name);
+    if (!call) return false;
+    call->current.store(replacement ? replacement : call->original, std::memory_order_release);
+    return true;
+}
+
+PlatformSystemCall platformOriginalSystemCall(const char* name)
+{
+    SystemCall* call = findSystemCall(name);
+    return call ? call->original : nullptr;
+}
+
+const char* platformNextSystemCall(const char* name)
+{
+    if (!name) return systemCalls[0].name;
+    SystemCall* call = findSystemCall(name);
+    return call && call + 1 < systemCalls + CALL_COUNT ? call[1].name : nullptr;
+}
+
+void platformRestoreSystemCalls()
+{
+    for (SystemCall& call : systemCalls) call.current.store(call.original, std::memory_order_release);
+}
+
+// A lock or an event that could not be created has no handle: a lock says so
+// through created(), an event's signal does nothing and its waits fail.
+ReentrantLock::ReentrantLock() : impl_(createSection()) {}
 
 ReentrantLock::~ReentrantLock()
 {
+    if (!impl_) return;
     DeleteCriticalSection(static_cast<CRITICAL_SECTION*>(impl_));
     delete static_cast<CRITICAL_SECTION*>(impl_);
 }
 
-void ReentrantLock::enter() { EnterCriticalSection(static_cast<CRITICAL_SECTION*>(impl_)); }
-void ReentrantLock::leave() { LeaveCriticalSection(static_cast<CRITICAL_SECTION*>(impl_)); }
+bool ReentrantLock::created() const { return impl_ != nullptr; }
 
-AutoResetEvent::AutoResetEvent() : impl_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+void ReentrantLock::enter()
+{
+    if (impl_) EnterCriticalSection(static_cast<CRITICAL_SECTION*>(impl_));
+}
+
+void ReentrantLock::leave()
+{
+    if (impl_) LeaveCriticalSection(static_cast<CRITICAL_SECTION*>(impl_));
+}
+
+AutoResetEvent::AutoResetEvent() : impl_(osCreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
 
 AutoResetEvent::~AutoResetEvent()
 {
@@ -54,10 +201,10 @@ bool platformCreateFolders(const char16_t* path)
         if (folder[i] != L'\\' && folder[i] != L'/') continue;
         const wchar_t separator = folder[i];
         folder[i] = 0;
-        CreateDirectoryW(folder.data(), nullptr);
+        osCreateDirectoryW(folder.data(), nullptr);
         folder[i] = separator;
     }
-    CreateDirectoryW(folder.data(), nullptr);
+    osCreateDirectoryW(folder.data(), nullptr);
     DWORD attributes = GetFileAttributesW(folder.data());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -67,22 +214,22 @@ bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size)
     // Cutting back a half-written line needs write access; with it the file
     // pointer would decide where bytes go, so the write names the end of the
     // file instead (offset all ones), which appends as FILE_APPEND_DATA alone does.
-    HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(path), FILE_APPEND_DATA | FILE_WRITE_DATA,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file = osCreateFileW(reinterpret_cast<const wchar_t*>(path), FILE_APPEND_DATA | FILE_WRITE_DATA,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER before;
-    const bool sized = GetFileSizeEx(file, &before) != 0;
+    const bool sized = osGetFileSizeEx(file, &before) != 0;
     OVERLAPPED atEnd = {};
     atEnd.Offset = 0xFFFFFFFF;
     atEnd.OffsetHigh = 0xFFFFFFFF;
     DWORD written = 0;
-    BOOL ok = WriteFile(file, bytes, static_cast<DWORD>(size), &written, &atEnd);
+    BOOL ok = osWriteFile(file, bytes, static_cast<DWORD>(size), &written, &atEnd);
     const bool whole = ok && written == size;
     // Half a line (a full disk) would glue the next line to it: cut the file
     // back to where this one began, whatever the failed write reports.
-    if (!whole && sized && SetFilePointerEx(file, before, nullptr, FILE_BEGIN)) SetEndOfFile(file);
-    CloseHandle(file);
+    if (!whole && sized && osSetFilePointerEx(file, before, nullptr, FILE_BEGIN)) osSetEndOfFile(file);
+    osCloseHandle(file);
     return whole;
 }
 

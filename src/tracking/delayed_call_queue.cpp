@@ -22,7 +22,7 @@
 // order, the index only shortcuts searches, and both change together under
 // the lock.
 //
-// A queue that cannot get its list, memory manager, event or thread is inert:
+// A queue that cannot get its list, memory manager, event, lock or thread is inert:
 // isRunning() is false and every operation does nothing. An add that queues
 // nothing (inert queue, or no memory for the record) answers false and leaves
 // `param` with the caller.
@@ -414,7 +414,8 @@ DelayedCallQueue::DelayedCallQueue(QueuedCallHandler handler) : shared_(nullptr)
     shared->wakeUp = new (std::nothrow) AutoResetEvent;
     shared->handler = handler;
     shared->lock = new (std::nothrow) ReentrantLock;
-    if (!haveList || !shared->wakeUp || !eventWorks(*shared->wakeUp) || !shared->lock || !startWorker(shared)) {
+    if (!haveList || !shared->wakeUp || !eventWorks(*shared->wakeUp) || !shared->lock || !shared->lock->created() ||
+        !startWorker(shared)) {
         delete shared;
         return;
     }

@@ -31,7 +31,7 @@ public:
     DelayedCallQueue(const DelayedCallQueue&) = delete;
     DelayedCallQueue& operator=(const DelayedCallQueue&) = delete;
 
-    // False when the queue could not be set up (no list, no event, no thread).
+    // False when the queue could not be set up (no list, no event, no lock, no thread).
     bool isRunning() const;
 
     // These take the lock for their whole length; the lock is re-entrant.

@@ -10,6 +10,7 @@
 #include "host/bindings.h"
 #include "host/host_names.h"
 #include "support/host_fixture.h"
+#include "support/platform_faults.h"
 
 #include <algorithm>
 #include <atomic>
@@ -920,20 +921,26 @@ TEST_F(DelayedCallQueueTest, TeardownGivesUpOnALongHandlerWhichThenFinishesSafel
 
 TEST_F(DelayedCallQueueTest, WithoutListMemoryOrThreadTheQueueIsInertAndKeepsNothing)
 {
+    using platformfaults::Fault;
     struct Case {
         const char* name;
         void (*sabotage)(SimHost& host);
+        std::vector<Fault> platform;  // faults of the system while the queue is made
     };
     const Case cases[] = {
-        {"no list interface", [](SimHost&) { std::memset(&listInterface, 0, sizeof listInterface); }},
-        {"no memory manager", [](SimHost&) { std::memset(&mmi, 0, sizeof mmi); }},
-        {"no thread service", [](SimHost& h) { h.services.remove(hostnames::THREAD_FORK); }},
+        {"no list interface", [](SimHost&) { std::memset(&listInterface, 0, sizeof listInterface); }, {}},
+        {"no memory manager", [](SimHost&) { std::memset(&mmi, 0, sizeof mmi); }, {}},
+        {"no thread service", [](SimHost& h) { h.services.remove(hostnames::THREAD_FORK); }, {}},
+        {"no event from the system", [](SimHost&) {}, {{platformfaults::CREATE_EVENT}}},
+        {"no lock from the system", [](SimHost&) {}, {{platformfaults::CREATE_LOCK}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startHost(0);
         c.sabotage(host);
+        platformfaults::InjectedFaults faults(c.platform);
         DelayedCallQueue inert(recordRun);
+        faults.lift();
         EXPECT_FALSE(inert.isRunning());
         EXPECT_EQ(queueStopState(inert), QUEUE_WORKER_ENDED);
         inert.add(0, contactNo(1), paramNo(1));
