@@ -56,7 +56,8 @@ bool platformCreateFolders(const char16_t* path);
 // Appends `size` bytes at the end of the file at `path`, creating it; the
 // file is opened and closed within the call and stays shared for reading and
 // writing. The bytes land whole or not at all: after a short or failed write
-// the file is cut back to its size before the call. False unless all landed.
+// the file is cut back to its size before the call. False unless all landed
+// and the file closed cleanly.
 bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size);
 // The system's narrow lower-casing, in place.
 void platformLowerCase(char* text);

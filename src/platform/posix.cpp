@@ -315,8 +315,10 @@ bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size)
     // have a size to go back to.
     if (left > 0 && left < size && sized && S_ISREG(before.st_mode))
         while (osFtruncate(fd, before.st_size) != 0 && errno == EINTR) continue;
-    osClose(fd);
-    return left == 0;
+    // A failed close may have lost bytes the write took (a network file
+    // system reports a late write error only here): not a line that landed.
+    const bool closed = osClose(fd) == 0;
+    return left == 0 && closed;
 }
 
 void platformLowerCase(char* text)

@@ -229,8 +229,10 @@ bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size)
     // Half a line (a full disk) would glue the next line to it: cut the file
     // back to where this one began, whatever the failed write reports.
     if (!whole && sized && osSetFilePointerEx(file, before, nullptr, FILE_BEGIN)) osSetEndOfFile(file);
-    osCloseHandle(file);
-    return whole;
+    // A failed close may have lost bytes the write took (a network share
+    // reports a late write error only here): not a line that landed.
+    const bool closed = osCloseHandle(file) != 0;
+    return whole && closed;
 }
 
 void platformLowerCase(char* text) { CharLowerA(text); }

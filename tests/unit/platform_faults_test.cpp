@@ -152,6 +152,7 @@ const AppendFault appendFaults[] = {
     {"the disk fills inside the first line of a new file", {{WRITE_FILE, 0, 5}}, false, "", ""},
     {"the disk has room for the line exactly", {{WRITE_FILE, 0, SECOND.size()}}, true, FIRST, FIRST + SECOND},
     {"the size cannot be learned, and the line fits", {{FILE_SIZE}}, true, FIRST, FIRST + SECOND},
+    {"closing fails after the line landed: it may not have", {{CLOSE_FILE}}, false, FIRST, FIRST + SECOND},
     {"the disk is full, and closing fails too", {{WRITE_FILE, 0, 0}, {CLOSE_FILE}}, false, FIRST, FIRST},
 };
 
