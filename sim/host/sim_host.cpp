@@ -100,6 +100,7 @@ void SimHost::reset(uint32_t startTick)
         optionsDialog_ = 0;
         optionsOpenings_ = 0;
         disabledTemplates_.clear();
+        failedServices_.clear();
     }
     databaseWatcher = nullptr;
     database.setEventRaiser([this](const char* event, WParam w, LParam l) {
@@ -389,6 +390,29 @@ bool SimHost::modifyMenuItem(intptr_t handle, const MenuItemRecord& record)
         return true;
     }
     return false;
+}
+
+void SimHost::failService(const std::string& name, intptr_t answer)
+{
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        // The first fault keeps the service; a second one only changes the answer.
+        if (!failedServices_.count(name)) failedServices_[name] = services.find(name);
+    }
+    services.create(name, [answer](WParam, LParam) { return answer; });
+}
+
+void SimHost::liftServiceFaults()
+{
+    std::map<std::string, ServiceFn> failed;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        failed.swap(failedServices_);
+    }
+    for (auto& service : failed) {
+        if (service.second) services.create(service.first, std::move(service.second));
+        else services.remove(service.first);
+    }
 }
 
 void SimHost::startThread(ThreadFn fn, void* arg)

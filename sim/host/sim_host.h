@@ -160,6 +160,14 @@ public:
     std::vector<SimMenuItem> menuItems() const;
     void openContactMenu(ContactHandle contact);  // raises "CList/PreBuildContactMenu"
 
+    // Fault injection: the named service answers `answer` at once, without
+    // running, until liftServiceFaults() or a reset; nothing of it shows in
+    // the transcript. A service that does not exist exists from then on.
+    // Switch it on once the service is there (companions come first).
+    void failService(const std::string& name, intptr_t answer);
+    // Every failed service back as it was, a missing one missing again.
+    void liftServiceFaults();
+
     // Runs a plug-in thread function on a thread of the host.
     void startThread(ThreadFn fn, void* arg);
     // Waits for every thread the plug-in started to end.
@@ -211,6 +219,7 @@ private:
     WParam optionsDialog_ = 0;  // the opaque value of the opening under way; 0: none
     uint32_t optionsOpenings_ = 0;
     std::vector<std::thread> threads_;
+    std::map<std::string, ServiceFn> failedServices_;  // the services as they were; null: none
 };
 
 // Installers, one per service family (sim/host/*_services.cpp).

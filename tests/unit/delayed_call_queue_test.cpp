@@ -931,6 +931,7 @@ TEST_F(DelayedCallQueueTest, WithoutListMemoryOrThreadTheQueueIsInertAndKeepsNot
         {"no list interface", [](SimHost&) { std::memset(&listInterface, 0, sizeof listInterface); }, {}},
         {"no memory manager", [](SimHost&) { std::memset(&mmi, 0, sizeof mmi); }, {}},
         {"no thread service", [](SimHost& h) { h.services.remove(hostnames::THREAD_FORK); }, {}},
+        {"the thread service refuses", [](SimHost& h) { h.failService(hostnames::THREAD_FORK, -1); }, {}},
         {"no event from the system", [](SimHost&) {}, {{platformfaults::CREATE_EVENT}}},
         {"no lock from the system", [](SimHost&) {}, {{platformfaults::CREATE_LOCK}}},
     };
