@@ -17,6 +17,6 @@ foreach(source ${KESTRINE_FUZZ_TARGETS})
     set(work ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
     file(MAKE_DIRECTORY ${work} ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name} ${CMAKE_SOURCE_DIR}/tests/fuzz/regressions/${name})
     add_test(NAME fuzz_${name}_smoke
-        COMMAND fuzz_${name} -runs=${KESTRINE_FUZZ_SMOKE_RUNS} -seed=1 -timeout=60
+        COMMAND fuzz_${name} -runs=${KESTRINE_FUZZ_SMOKE_RUNS} -seed=1 -timeout=10
                 ${work} ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name} ${CMAKE_SOURCE_DIR}/tests/fuzz/regressions/${name})
 endforeach()

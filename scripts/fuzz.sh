@@ -20,6 +20,6 @@ seconds=${2:-60}
 "$top/scripts/build.sh" fuzz >/dev/null
 work="$top/build/fuzz/fuzz-corpus/$target"
 mkdir -p "$work" "$top/build/fuzz/crashes" "$top/tests/fuzz/corpus/$target" "$top/tests/fuzz/regressions/$target"
-exec "$top/build/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=60 \
+exec "$top/build/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
     -artifact_prefix="$top/build/fuzz/crashes/$target-" \
     "$work" "$top/tests/fuzz/corpus/$target" "$top/tests/fuzz/regressions/$target"

@@ -66,22 +66,35 @@ void addHistoryEvents(SimHost& host)
     host.services.create(hostnames::HE_GET_ICON, [](WParam w, LParam) -> intptr_t { return 0x10000 + static_cast<intptr_t>(w); });
 }
 
-// Replaces %name% by the value of the variable called name, and %contact% by
-// the display name, so the transcript shows the companion's own expansion.
+// Replaces %name% by the value of the first variable called name, and
+// %contact% by the display name, so the transcript shows the companion's own
+// expansion. One pass from left to right: what a value brings in is never
+// expanded again, so a value holding references cannot make the text grow
+// without end.
 std::u16string expandLikeVariables(SimHost& host, const char16_t* format, ContactHandle contact,
                                    const char16_t* const* variables, int count)
 {
-    std::u16string out = format ? std::u16string(format, simWideLength(format)) : std::u16string();
-    auto replaceAll = [&](const std::u16string& name, const std::u16string& value) {
-        std::u16string token = u"%" + name + u"%";
-        for (size_t at = out.find(token); at != std::u16string::npos; at = out.find(token, at + value.size()))
-            out.replace(at, token.size(), value);
+    const std::u16string in = format ? std::u16string(format, simWideLength(format)) : std::u16string();
+    auto valueOf = [&](const std::u16string& name, std::u16string& value) {
+        for (int i = 0; variables && i + 1 < count; i += 2)
+            if (variables[i] && variables[i + 1] && name == std::u16string(variables[i], simWideLength(variables[i]))) {
+                value.assign(variables[i + 1], simWideLength(variables[i + 1]));
+                return true;
+            }
+        if (name != u"contact") return false;
+        value = simUtf8ToUtf16(host.displayName(contact));
+        return true;
     };
-    for (int i = 0; variables && i + 1 < count; i += 2)
-        if (variables[i] && variables[i + 1])
-            replaceAll(std::u16string(variables[i], simWideLength(variables[i])),
-                       std::u16string(variables[i + 1], simWideLength(variables[i + 1])));
-    replaceAll(u"contact", simUtf8ToUtf16(host.displayName(contact)));
+    std::u16string out, value;
+    for (size_t at = 0; at < in.size(); ++at) {
+        size_t close = in[at] == u'%' ? in.find(u'%', at + 1) : std::u16string::npos;
+        if (close != std::u16string::npos && close > at + 1 && valueOf(in.substr(at + 1, close - at - 1), value)) {
+            out += value;
+            at = close;
+        } else {
+            out += in[at];
+        }
+    }
     return out;
 }
 
