@@ -93,7 +93,12 @@ void ansiCopy(char* out, size_t capacity, const char16_t* text)
     if (ansi) mmi.free(ansi);
 }
 
-void submitWide(ContactHandle contact, const char16_t* title, const char16_t* text, const PopupLook& look)
+// The add services answer -1 for a popup they did not show.
+constexpr intptr_t POPUP_REFUSED = -1;
+
+bool popupTaken(intptr_t answer) { return answer != POPUP_REFUSED && answer != HOST_SERVICE_NOT_FOUND; }
+
+bool submitWide(ContactHandle contact, const char16_t* title, const char16_t* text, const PopupLook& look)
 {
     PopupRequest request;
     std::memset(&request, 0, sizeof request);
@@ -101,10 +106,10 @@ void submitWide(ContactHandle contact, const char16_t* title, const char16_t* te
     wideCopy(request.title, POPUP_TEXT_UNITS, title ? title : contact ? displayNameWide(contact) : nullptr);
     wideCopy(request.text, POPUP_TEXT_UNITS, text);
     setLook(request, look);
-    callService(hostnames::POPUP_ADD_WIDE, reinterpret_cast<WParam>(&request), 0);
+    return popupTaken(callService(hostnames::POPUP_ADD_WIDE, reinterpret_cast<WParam>(&request), 0));
 }
 
-void submitNarrow(ContactHandle contact, const char16_t* title, const char16_t* text, const PopupLook& look)
+bool submitNarrow(ContactHandle contact, const char16_t* title, const char16_t* text, const PopupLook& look)
 {
     PopupRequestAnsi request;
     std::memset(&request, 0, sizeof request);
@@ -113,7 +118,7 @@ void submitNarrow(ContactHandle contact, const char16_t* title, const char16_t* 
     else if (contact) narrowCopy(request.title, POPUP_TEXT_UNITS, displayNameNarrow(contact));
     ansiCopy(request.text, POPUP_TEXT_UNITS, text);
     setLook(request, look);
-    callService(hostnames::POPUP_ADD_NARROW, reinterpret_cast<WParam>(&request), 0);
+    return popupTaken(callService(hostnames::POPUP_ADD_NARROW, reinterpret_cast<WParam>(&request), 0));
 }
 
 }  // namespace
@@ -130,11 +135,10 @@ bool SubmitPopup(ContactHandle contact, const char16_t* title, const char16_t* t
     bool wide = serviceExists(hostnames::POPUP_ADD_WIDE);
     if (!wide && !serviceExists(hostnames::POPUP_ADD_NARROW)) return false;
     PopupLook look = lookOf(options, typeIndex, clickData, isPreview);
-    if (wide) submitWide(contact, title, text, look);
-    else submitNarrow(contact, title, text, look);
+    const bool taken = wide ? submitWide(contact, title, text, look) : submitNarrow(contact, title, text, look);
     // The companion kept its own copy of the icon, if it wanted one.
     releaseHistoryEventIcon(look.icon);
-    return true;
+    return taken;
 }
 
 void RaiseChangePopup(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* const* variables, int count)

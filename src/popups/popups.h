@@ -45,7 +45,9 @@ void RaisePreviewPopup(int typeIndex, const char16_t* title, const char16_t* tex
 
 // Fills the wide record when "PopUp/AddPopUpW" exists, else the narrow one,
 // and hands it to the companion. A null title means the contact's name. False
-// when no popup service exists: then `clickData` still belongs to the caller.
+// when no popup service exists or the companion refused the popup (answered
+// -1, or the service was gone by then): then `clickData` still belongs to the
+// caller, as no popup will ever free it.
 bool SubmitPopup(ContactHandle contact, const char16_t* title, const char16_t* text, PopupClickData* clickData,
                  bool isPreview, const TypeOptions& options, int typeIndex);
 

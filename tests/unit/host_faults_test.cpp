@@ -271,6 +271,8 @@ TEST_F(HostFaults, ACompanionThatFailsCostsOnlyItsOwnOutputAndTheNextChangeIsWho
     const Row rows[] = {
         {"the history event is refused", hostnames::HE_ADD_TO_HISTORY, 1, false,
          {all[1], all[2], all[3], all[4]}, "wide Bea", "Bea"},
+        {"the popup is refused", hostnames::POPUP_ADD_WIDE, -1, false, {all[0], all[2], all[3], all[4]}, "wide Bea",
+         "Bea"},
         {"speech is refused", hostnames::SPEAK_SAY, 1, false, {all[0], all[1], all[2], all[4]}, "wide Bea", "Bea"},
         {"the variables companion answers null: the plug-in expands the templates itself",
          hostnames::VARS_FORMAT_STRING_EX, 0, false, all, "wide Bea", "Bea", withVariables},

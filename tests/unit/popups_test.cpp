@@ -433,6 +433,34 @@ TEST_F(Popups, ChangePopupWithoutItsDataOnlyClosesOnAClick)
     EXPECT_EQ(afterwards(0), (std::vector<std::string>{"popup-closed 1", "popup-data-freed 1"}));
 }
 
+// A popup the companion did not show will never free its data: the
+// submission says so, and the data stays with the caller to free.
+TEST_F(Popups, APopupTheCompanionRefusedLeavesItsDataWithTheCaller)
+{
+    struct Row {
+        const char* name;
+        CompanionSet companions;
+        const char* service;
+        intptr_t answer;
+        bool taken;
+    };
+    const Row rows[] = {
+        {"the wide record, refused", popupCompanion(true, false), hostnames::POPUP_ADD_WIDE, -1, false},
+        {"the narrow record, refused", popupCompanion(false, true), hostnames::POPUP_ADD_NARROW, -1, false},
+        {"the service gone by the call", popupCompanion(true, false), hostnames::POPUP_ADD_WIDE,
+         HOST_SERVICE_NOT_FOUND, false},
+        {"the wide record, shown", popupCompanion(true, false), hostnames::POPUP_ADD_WIDE, 0, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        begin({}, row.companions);
+        host.failService(row.service, row.answer);
+        PopupClickData data{ann, TYPE_STATUS};
+        EXPECT_EQ(SubmitPopup(ann, u"title", u"text", &data, false, *typeOptionsOf(TYPE_STATUS), TYPE_STATUS),
+                  row.taken);
+    }
+}
+
 TEST_F(Popups, NothingIsRaisedOnceThePopupCompanionIsGone)
 {
     begin();
