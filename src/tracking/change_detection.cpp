@@ -161,6 +161,13 @@ void releaseRead(SettingValue& value, bool found)
     if (found) callService(hostnames::DB_FREE_VARIANT, 0, reinterpret_cast<LParam>(&value));
 }
 
+// A text the host found but could not hand over: it had no memory for the
+// copy. That says nothing about the value, which may well be there.
+bool handedOverWithoutText(const SettingValue& value, bool found)
+{
+    return found && value.type == SETTING_WIDE && !value.pwszVal;
+}
+
 // A text read in the wide form; any other form the host hands back counts as
 // no text, so a blob is never shown or stored as one.
 const char16_t* textOf(const SettingValue& value, bool found)
@@ -185,6 +192,14 @@ void examineText(int typeIndex, ContactHandle contact, bool isMain, const char* 
     bool hadStoredCopy = false, liveFound = false;
     SettingValue stored = readValue(contact, KESTRINE_MODULE, key, true, hadStoredCopy);
     SettingValue live = readValue(contact, module, type.setting, true, liveFound);
+    // Neither a removal nor a change from nothing can be told from a read
+    // that failed: the examination ends, the copy stays as it was, and the
+    // next write of the setting looks again.
+    if (handedOverWithoutText(stored, hadStoredCopy) || handedOverWithoutText(live, liveFound)) {
+        releaseRead(stored, hadStoredCopy);
+        releaseRead(live, liveFound);
+        return;
+    }
 
     const char16_t* oldText = hadStoredCopy ? textOf(stored, true) : nullptr;
     if (!oldText) oldText = u"";

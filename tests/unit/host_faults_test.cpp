@@ -1,9 +1,10 @@
 // The plug-in in a failing host: a thread service that refuses, no event or
 // lock from the system at start-up, a companion service that fails or
-// answers null. For every fault the checks are the same: nothing crashes,
-// nothing is reported that did not happen (nothing started that did not
-// start), every block of the host's comes back, and the next change after
-// the fault is lifted reaches every output whole.
+// answers null, a text the host has no memory to hand over. For every fault
+// the checks are the same: nothing crashes, nothing is reported that did not
+// happen (no removal made up, nothing started that did not start), every
+// block of the host's comes back, and the next change after the fault is
+// lifted reaches every output whole.
 #include "host/host_names.h"
 #include "plugin/plugin_state.h"
 #include "support/platform_faults.h"
@@ -300,6 +301,54 @@ TEST_F(HostFaults, ACompanionThatFailsCostsOnlyItsOwnOutputAndTheNextChangeIsWho
         change(u"Cat");
         awaitExamination();
         EXPECT_EQ(outputs(), everyOutputOf(row.nextFrom, "Cat"));
+        host.shutdown();
+        host.joinThreads();
+        blocks.expectAllReturned();
+    }
+}
+
+// The host finds a text but has no memory to hand it over, for one read of
+// an examination: neither a removal nor a change from nothing may be made
+// of it. Nothing is reported, the copy stays, and the next change is
+// reported from the last value reported.
+TEST_F(HostFaults, ATextTheHostHadNoMemoryToHandOverIsNeitherGoneNorNew)
+{
+    if (!hostclock::isVirtual()) GTEST_SKIP() << "needs the virtual clock";
+    struct Row {
+        const char* name;
+        const char* starvedSetting;  // the read that gets no memory
+    };
+    const Row rows[] = {
+        {"the value itself", "StatusMsg"},
+        {"the stored copy", "CList_StatusMsg_Current"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        prepare(companions(false, false), STATUS_MESSAGE);
+        const HostBlockCount blocks;
+        startPlugin();
+        ServiceFn read = host.services.find(hostnames::DB_GET_SETTING_STR);
+        auto starved = std::make_shared<int>(0);
+        const std::string setting = row.starvedSetting;
+        host.services.create(hostnames::DB_GET_SETTING_STR, [read, starved, setting](WParam w, LParam l) -> intptr_t {
+            auto* request = reinterpret_cast<const SettingRead*>(l);
+            if (!request || !request->setting || setting != request->setting) return read(w, l);
+            ++*starved;
+            simmemory::failAllocationsAfter(0);
+            intptr_t answer = read(w, l);
+            simmemory::allowAllAllocations();
+            return answer;
+        });
+        change(u"Bea");
+        awaitExamination();
+        host.services.create(hostnames::DB_GET_SETTING_STR, read);
+        ASSERT_EQ(*starved, 1) << "the read was not made once";
+        EXPECT_EQ(outputs(), std::vector<std::string>{});
+        EXPECT_EQ(storedCopy(), "wide Ann");
+
+        change(u"Cat");
+        awaitExamination();
+        EXPECT_EQ(outputs(), everyOutputOf("Ann", "Cat"));
         host.shutdown();
         host.joinThreads();
         blocks.expectAllReturned();
