@@ -87,17 +87,17 @@ ContactHandle forwardingTarget(int typeIndex, ContactHandle contact)
 
 }  // namespace
 
-void dispatchChange(int typeIndex, bool hadStoredCopy, bool isChange, ContactHandle contact, const char16_t* oldText,
+bool dispatchChange(int typeIndex, bool hadStoredCopy, bool isChange, ContactHandle contact, const char16_t* oldText,
                     const char16_t* newText, bool isMain)
 {
-    if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT || !mmi.calloc) return;
+    if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT || !mmi.calloc) return false;
     const TrackedType& type = trackedTypes[typeIndex];
     if (!newText || !*newText) newText = translateWide(u"<empty>");
     if (!oldText || !*oldText) oldText = translateWide(u"<empty>");
 
     int count = 4 + 2 * type.extraVariableCount;
     auto** variables = static_cast<const char16_t**>(mmi.calloc(sizeof(char16_t*) * count));
-    if (!variables) return;
+    if (!variables) return false;
     variables[0] = u"old";
     variables[1] = oldText;
     variables[2] = u"new";
@@ -111,4 +111,5 @@ void dispatchChange(int typeIndex, bool hadStoredCopy, bool isChange, ContactHan
 
     for (int i = 5; i < count; i += 2) mmi.free(const_cast<char16_t*>(variables[i]));
     mmi.free(variables);
+    return true;
 }

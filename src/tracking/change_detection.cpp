@@ -228,9 +228,9 @@ void examineText(int typeIndex, ContactHandle contact, bool isMain, const char* 
             oldText = oldShown;
             newText = newShown;
         }
-        dispatchChange(typeIndex, hadStoredCopy, isChange, contact, oldText, newText, isMain);
-        if (shutdownHasBegun()) {
-            // Not stored: the next start sees the change again.
+        const bool dispatched = dispatchChange(typeIndex, hadStoredCopy, isChange, contact, oldText, newText, isMain);
+        if (shutdownHasBegun() || !dispatched) {
+            // Not stored: the next start, or the next write, sees the change again.
         } else if (isChange) {
             SettingValue copy;
             std::memset(&copy, 0, sizeof copy);
@@ -270,10 +270,11 @@ void examineNumber(int typeIndex, ContactHandle contact, bool isMain, const char
             type.format(oldShown, DISPLAY_TEXT_SIZE, nullptr, oldNumber);
             if (liveRead) type.format(newShown, DISPLAY_TEXT_SIZE, nullptr, liveNumber);
         }
-        dispatchChange(typeIndex, hadStoredCopy, isChange, contact, oldShown, newShown, isMain);
+        const bool dispatched =
+            dispatchChange(typeIndex, hadStoredCopy, isChange, contact, oldShown, newShown, isMain);
         bool numericLive = live.type == SETTING_BYTE || live.type == SETTING_WORD || live.type == SETTING_DWORD;
-        if (shutdownHasBegun()) {
-            // Not stored: the next start sees the change again.
+        if (shutdownHasBegun() || !dispatched) {
+            // Not stored: the next start, or the next write, sees the change again.
         } else if (!isChange) {
             deleteSetting(contact, KESTRINE_MODULE, key);
         } else if (numericLive) {

@@ -1,6 +1,7 @@
 // The plug-in in a failing host: a thread service that refuses, no event or
 // lock from the system at start-up, a companion service that fails or
-// answers null, a text the host has no memory to hand over. For every fault
+// answers null, a text the host has no memory to hand over, a memory
+// manager that runs dry in the middle of an examination. For every fault
 // the checks are the same: nothing crashes, nothing is reported that did not
 // happen (no removal made up, nothing started that did not start), every
 // block of the host's comes back, and the next change after the fault is
@@ -352,6 +353,64 @@ TEST_F(HostFaults, ATextTheHostHadNoMemoryToHandOverIsNeitherGoneNorNew)
         host.shutdown();
         host.joinThreads();
         blocks.expectAllReturned();
+    }
+}
+
+// The memory manager runs dry after n blocks in the middle of an
+// examination, for every n up to the examination's needs: what gets out is
+// true and whole (no removal made up from a read the host could not hand
+// over, no popup or announcement without its text), and the next change
+// reaches every output, as a change from the last value reported.
+TEST_F(HostFaults, AnExaminationThatRunsOutOfMemoryReportsNothingFalseAndTheNextChangeIsWhole)
+{
+    if (!hostclock::isVirtual()) GTEST_SKIP() << "needs the virtual clock";
+    struct Row {
+        const char* name;
+        CompanionSet companions;
+        Tracked tracked;
+    };
+    const Row rows[] = {
+        {"history and the log file", companions(false, false), NICKNAME},
+        {"a type whose removals are tracked", companions(false, false), STATUS_MESSAGE},
+    };
+    for (const Row& row : rows) {
+        for (long long n = 0;; ++n) {
+            SCOPED_TRACE(std::string(row.name) + ", memory for " + std::to_string(n) + " blocks");
+            prepare(row.companions, row.tracked);
+            const HostBlockCount blocks;
+            startPlugin();
+            change(u"Bea");
+            wait(delayMs() - 1);
+            simmemory::failAllocationsAfter(n);
+            wait(1000);
+            simmemory::allowAllAllocations();
+            const size_t failed = simmemory::failedAllocations();
+
+            // What got out is some of what every output makes of the change,
+            // each whole and in its order.
+            const std::vector<std::string> whole = everyOutputOf("Ann", "Bea");
+            const std::vector<std::string> got = outputs();
+            size_t next = 0;
+            for (const std::string& output : got) {
+                while (next < whole.size() && whole[next] != output) ++next;
+                EXPECT_LT(next, whole.size()) << "not the change that was made, or not in order: " << output;
+            }
+            const std::string copy = storedCopy();
+            ASSERT_TRUE(copy == "wide Ann" || copy == "wide Bea") << copy;
+            // The copy moves on only with a report; the history companion,
+            // which needs none of the host's memory, then always has it.
+            EXPECT_EQ(copy == "wide Bea", !got.empty() && got.front() == whole.front())
+                << "the copy and the reports disagree";
+
+            change(u"Cat");
+            awaitExamination();
+            EXPECT_EQ(outputs(), everyOutputOf(copy.substr(5), "Cat"));
+            host.shutdown();
+            host.joinThreads();
+            blocks.expectAllReturned();
+            if (failed == 0) break;  // the examination had all it needed
+            ASSERT_LT(n, 1000) << "an examination that never has enough";
+        }
     }
 }
 
