@@ -148,8 +148,11 @@ void RaiseChangePopup(ContactHandle contact, int typeIndex, bool isRemoval, cons
     if (!(isRemoval ? o->PopupsTrackRemoves : o->PopupsTrackChanges)) return;
     TextBuffer text{};
     expandTemplate(text, contact, isRemoval ? o->PopupsTemplateRemoved : o->PopupsTemplateChanged, variables, count);
-    // Without its record a popup's clicks would have nothing to read: no popup then.
-    if (auto* clickData = new (std::nothrow) PopupClickData{contact, typeIndex}) {
+    // No text means the host had no memory to give: a popup without what
+    // changed would say nothing true. Without its record a popup's clicks
+    // would have nothing to read: no popup then either.
+    auto* clickData = text.text ? new (std::nothrow) PopupClickData{contact, typeIndex} : nullptr;
+    if (clickData) {
         if (!SubmitPopup(contact, nullptr, text.text, clickData, false, *o, typeIndex)) delete clickData;
     }
     textBufferRelease(text);

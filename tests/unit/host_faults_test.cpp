@@ -372,6 +372,7 @@ TEST_F(HostFaults, AnExaminationThatRunsOutOfMemoryReportsNothingFalseAndTheNext
     const Row rows[] = {
         {"history and the log file", companions(false, false), NICKNAME},
         {"a type whose removals are tracked", companions(false, false), STATUS_MESSAGE},
+        {"popups", companions(true, false), NICKNAME},
     };
     for (const Row& row : rows) {
         for (long long n = 0;; ++n) {
