@@ -62,10 +62,11 @@ void speakOwnTemplate(ContactHandle contact, int typeIndex, bool isRemoval, cons
     const char16_t* templateText = isRemoval ? options->SpeakTemplateRemoved : options->SpeakTemplateChanged;
     TextBuffer text{};
     expandTemplate(text, contact, templateText, variables, count);
-    if (serviceExists(hostnames::SPEAK_SAY_WIDE)) {
+    // No text, or no narrow copy of it, means the host had no memory to give:
+    // there is nothing to say.
+    if (text.text && serviceExists(hostnames::SPEAK_SAY_WIDE)) {
         callService(hostnames::SPEAK_SAY_WIDE, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(text.text));
-    } else if (mmi.u2a) {
-        char* narrow = mmi.u2a(text.text ? text.text : u"");
+    } else if (char* narrow = text.text && mmi.u2a ? mmi.u2a(text.text) : nullptr) {
         callService(hostnames::SPEAK_SAY, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(narrow));
         mmi.free(narrow);
     }

@@ -373,6 +373,9 @@ TEST_F(HostFaults, AnExaminationThatRunsOutOfMemoryReportsNothingFalseAndTheNext
         {"history and the log file", companions(false, false), NICKNAME},
         {"a type whose removals are tracked", companions(false, false), STATUS_MESSAGE},
         {"popups", companions(true, false), NICKNAME},
+        {"speech", companions(false, true), NICKNAME},
+        {"wide speech", companions(false, true, true), NICKNAME},
+        {"every output", everyOutput(), NICKNAME},
     };
     for (const Row& row : rows) {
         for (long long n = 0;; ++n) {
