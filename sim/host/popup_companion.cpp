@@ -10,6 +10,7 @@
 #include "host/sim_host.h"
 #include "text_convert.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -20,7 +21,8 @@ namespace {
 
 std::mutex popupsMutex;
 std::vector<std::unique_ptr<LivePopup>> popups;  // every popup of this host, in order raised
-SimHost* popupHost = nullptr;
+// Set by the thread that raises a popup, read by the one that clicks it.
+std::atomic<SimHost*> popupHost{nullptr};
 
 LivePopup* findOpen(void* window)
 {
@@ -106,7 +108,7 @@ LivePopup* openPopupNumbered(int number)
 void closePopup(LivePopup* popup)
 {
     if (!beginClose(popup)) return;
-    SimHost& host = *popupHost;
+    SimHost& host = *popupHost.load();
     std::string number = std::to_string(popup->number);
     host.record("popup-closed", {{"number", number}});
     callPluginPopupProc(popup, POPUP_MESSAGE_FREE_DATA);

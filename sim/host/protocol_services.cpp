@@ -21,8 +21,7 @@ void installOwnServices(SimHost& host, const SimProtocol& protocol)
         });
     if (has(hostnames::PS_GET_STATUS))
         host.services.create(name + hostnames::PS_GET_STATUS, [h, name](WParam, LParam) -> intptr_t {
-            SimProtocol* p = h->protocol(name);
-            return p ? p->status : STATUS_OFFLINE;
+            return h->ownStatus(name);
         });
     if (has(hostnames::PS_GET_NAME))
         host.services.create(name + hostnames::PS_GET_NAME, [h, name](WParam w, LParam l) -> intptr_t {

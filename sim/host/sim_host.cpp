@@ -130,6 +130,21 @@ SimProtocol* SimHost::protocol(const std::string& name)
     return nullptr;
 }
 
+int SimHost::ownStatus(const std::string& name) const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (const auto& p : protocols_)
+        if (p->name == name) return p->status;
+    return STATUS_OFFLINE;
+}
+
+void SimHost::setOwnStatus(const std::string& name, int status)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (auto& p : protocols_)
+        if (p->name == name) p->status = status;
+}
+
 std::vector<SimProtocol> SimHost::protocols() const
 {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -250,9 +265,9 @@ void SimHost::shutdown()
 void SimHost::acknowledgeStatus(const char* protocolName, int newStatus, int result, int type)
 {
     int oldStatus = STATUS_OFFLINE;
-    if (SimProtocol* p = protocolName ? protocol(protocolName) : nullptr) {
-        oldStatus = p->status;
-        if (type == ACKTYPE_STATUS && result == ACKRESULT_SUCCESS) p->status = newStatus;
+    if (protocolName && protocol(protocolName)) {
+        oldStatus = ownStatus(protocolName);
+        if (type == ACKTYPE_STATUS && result == ACKRESULT_SUCCESS) setOwnStatus(protocolName, newStatus);
     }
     AckRecord ack{};
     ack.cbSize = sizeof ack;

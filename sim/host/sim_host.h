@@ -115,6 +115,10 @@ public:
     // Configuration, before or after start-up.
     void addProtocol(const SimProtocol& protocol);
     SimProtocol* protocol(const std::string& name);
+    // The user's own status on a protocol, read and set under the host's
+    // lock: the plug-in's worker asks for it while acknowledgements set it.
+    int ownStatus(const std::string& name) const;
+    void setOwnStatus(const std::string& name, int status);
     std::vector<SimProtocol> protocols() const;
     void setCompanions(const CompanionSet& companions);
     const CompanionSet& companions() const { return companions_; }

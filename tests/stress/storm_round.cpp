@@ -407,6 +407,13 @@ StormRound runStormRound(uint64_t seed, const StormSettings& settings)
             added.push_back(handle);
             break;
         }
+        case 14: {
+            // The user's own status moves: online, away, offline, connecting.
+            static const int statuses[] = {STATUS_ONLINE, 40073, STATUS_OFFLINE, 40070};
+            host.acknowledgeStatus(FULL_PROTOCOL, statuses[rng() % 4]);
+            break;
+        }
+        case 15: host.clickPopup(1 + static_cast<int>(rng() % 64), rng() % 2 == 0); break;
         default: std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000)); break;
         }
     }
