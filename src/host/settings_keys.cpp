@@ -47,3 +47,5 @@ bool optionKey(OptionKey& key, const char* typeName, const char* option)
 {
     return formatKey(key, "%s_%s", typeName, option);
 }
+
+bool pluginOptionKey(OptionKey& key, const char* option) { return formatKey(key, "%s", option); }

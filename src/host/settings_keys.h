@@ -29,3 +29,5 @@ constexpr size_t OPTION_KEY_SIZE = 64;  // bytes, terminator included
 typedef char OptionKey[OPTION_KEY_SIZE];
 // "%s_%s": one option of a tracked type, its name then the option's.
 bool optionKey(OptionKey& key, const char* typeName, const char* option);
+// "%s": a plug-in-wide option, whose name is the whole key.
+bool pluginOptionKey(OptionKey& key, const char* option);

@@ -50,6 +50,11 @@ const Builder builders[] = {
          return asSettingKey(k, [t](OptionKey& key) { return optionKey(key, t, "Delay"); });
      },
      "*_Delay", OPTION_KEY_SIZE},
+    {"plug-in-wide option",
+     [](SettingKey& k, const char* o) {
+         return asSettingKey(k, [o](OptionKey& key) { return pluginOptionKey(key, o); });
+     },
+     "*", OPTION_KEY_SIZE},
 };
 
 std::string filled(const std::string& around, const std::string& part)
