@@ -27,3 +27,7 @@ void FillComboData(void* page, const BoundOption& option);
 void ApplyComboData(void* page, const BoundOption& option);
 void FillPathBox(void* page, const BoundOption& option);
 void ApplyPathBox(void* page, const BoundOption& option);
+// A check box standing for one bit of a double word that several rows share:
+// Apply sets or clears that bit of the stored value and keeps the others.
+void FillCheckBit(void* page, const BoundOption& option);
+void ApplyCheckBit(void* page, const BoundOption& option);

@@ -300,3 +300,29 @@ void ApplyPathBox(void* page, const BoundOption& option)
     ToRelativePath(stored, TEXT_SIZE, shown);
     writeText(option.module, option.key, stored);
 }
+
+namespace {
+
+// A bit row's bit; a number outside 0 to 31 stands for no bit at all.
+uint32_t bitOf(const BoundOption& option)
+{
+    return option.row->extra >= 0 && option.row->extra < 32 ? 1u << option.row->extra : 0;
+}
+
+}  // namespace
+
+void FillCheckBit(void* page, const BoundOption& option)
+{
+    const uint32_t bit = bitOf(option);
+    checkButton(page, option, bit && (storedNumber(option) & bit));
+}
+
+// The stored value is read anew for each row, so the rows sharing the key,
+// applied one after the other, each change only their own bit.
+void ApplyCheckBit(void* page, const BoundOption& option)
+{
+    const uint32_t bit = bitOf(option);
+    if (!bit) return;
+    const uint32_t stored = storedNumber(option);
+    writeNumber(option, SETTING_DWORD, isButtonChecked(page, option) ? stored | bit : stored & ~bit);
+}

@@ -81,11 +81,23 @@ intptr_t onNotify(HWND page, const OptionsTable& table, const NMHDR* header)
 
 }  // namespace
 
-intptr_t OptionsPageProc(const OptionsTable& bound, void* window, unsigned message, WParam wParam, LParam lParam)
+intptr_t OptionsPageProc(const OptionsTable& table, void* window, unsigned message, WParam wParam, LParam lParam)
+{
+    return OptionsPageProcOfTables(&table, 1, window, message, wParam, lParam);
+}
+
+intptr_t OptionsPageProcOfTables(const OptionsTable* bound, int count, void* window, unsigned message, WParam wParam,
+                                 LParam lParam)
 {
     HWND page = static_cast<HWND>(window);
-    OptionsTable table = bound;
-    if (!table.rows) table.count = 0;
+    // Each table in turn, as if it were the page's only one; a table without rows has none.
+    auto eachTable = [&](auto step) {
+        for (int i = 0; i < count; ++i) {
+            OptionsTable table = bound[i];
+            if (!table.rows) table.count = 0;
+            step(table);
+        }
+    };
     switch (message) {
     case WM_INITDIALOG: {
         TranslateDialogRecord translation;
@@ -93,12 +105,20 @@ intptr_t OptionsPageProc(const OptionsTable& bound, void* window, unsigned messa
         translation.cbSize = sizeof translation;
         translation.window = window;
         callService(hostnames::LANG_TRANSLATE_DIALOG, 0, reinterpret_cast<LParam>(&translation));
-        eachRowOnPage(page, table, &OptionsControlKindOps::fill);
+        eachTable([&](const OptionsTable& table) { eachRowOnPage(page, table, &OptionsControlKindOps::fill); });
         return 0;
     }
-    case WM_COMMAND: onCommand(page, table, wParam, lParam); return 0;
-    case WM_NOTIFY: return onNotify(page, table, reinterpret_cast<const NMHDR*>(lParam));
-    case WM_DESTROY: eachRowOnPage(page, table, &OptionsControlKindOps::release); return 0;
+    case WM_COMMAND: eachTable([&](const OptionsTable& table) { onCommand(page, table, wParam, lParam); }); return 0;
+    case WM_NOTIFY: {
+        intptr_t result = 0;
+        eachTable([&](const OptionsTable& table) {
+            if (onNotify(page, table, reinterpret_cast<const NMHDR*>(lParam))) result = 1;
+        });
+        return result;
+    }
+    case WM_DESTROY:
+        eachTable([&](const OptionsTable& table) { eachRowOnPage(page, table, &OptionsControlKindOps::release); });
+        return 0;
     default: return 0;
     }
 }

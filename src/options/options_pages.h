@@ -32,3 +32,8 @@ void SetTypeCheckBoxLabels(void* page, int typeIndex, const char16_t* changedFor
 // back what the controls hold on WM_DESTROY. 1 after an applied PSN_APPLY,
 // else 0. Win32 only (options_page_proc_win32.cpp).
 intptr_t OptionsPageProc(const OptionsTable& table, void* window, unsigned message, WParam wParam, LParam lParam);
+// The same for a page whose controls belong to several tables (rows of
+// different key prefixes): the page is translated once, then each step runs
+// over every table in order; 1 after a PSN_APPLY that applied any of them.
+intptr_t OptionsPageProcOfTables(const OptionsTable* tables, int count, void* window, unsigned message, WParam wParam,
+                                 LParam lParam);

@@ -76,8 +76,8 @@ void loadPath(const BoundOption& option)
 
 // Indexed by OptionsControlKind. The change rules: an edit counts its text's
 // change and a drop-down its selection's, each from the focused control only;
-// check boxes, radio buttons, pickers, lists and paths count every
-// notification (a path row even its own filling at opening).
+// check boxes (bit rows too), radio buttons, pickers, lists and paths count
+// every notification (a path row even its own filling at opening).
 constexpr OptionsControlKindOps kindOps[] = {
     {OPT_CHECK, loadByte, ON_PAGE(FillCheckBox, ApplyCheckBox, nullptr), EVERY_NOTIFICATION, false},
     {OPT_SPIN, loadWord, ON_PAGE(FillSpin, ApplySpin, nullptr), EDIT_TEXT_CHANGED, false},
@@ -89,6 +89,8 @@ constexpr OptionsControlKindOps kindOps[] = {
     {OPT_COMBO_TEXT, loadText, ON_PAGE(FillComboText, ApplyText, nullptr), LIST_SELECTION_CHANGED, false},
     {OPT_COMBO_DATA, loadText, ON_PAGE(FillComboData, ApplyComboData, nullptr), LIST_SELECTION_CHANGED, false},
     {OPT_PATH, loadPath, ON_PAGE(FillPathBox, ApplyPathBox, nullptr), EVERY_NOTIFICATION, false},
+    // Like the radio rows, only the first row of a shared key loads the field.
+    {OPT_CHECK_BIT, loadDoubleWord, ON_PAGE(FillCheckBit, ApplyCheckBit, nullptr), EVERY_NOTIFICATION, false},
 };
 
 constexpr bool kindsInOrder()
@@ -133,7 +135,8 @@ OptionsCommandVerdict OptionsCommandVerdictOf(const OptionsControl& row, uint32_
 
 bool BindOption(const OptionsTable& table, const OptionsControl& row, OptionKey& key, BoundOption& out)
 {
-    if (!optionKey(key, table.keyPrefix, row.settingKey)) return false;
+    if (table.keyPrefix ? !optionKey(key, table.keyPrefix, row.settingKey) : !pluginOptionKey(key, row.settingKey))
+        return false;
     OptionsDefault fallback = row.fallback;
     if (fallback.computed != FIXED_DEFAULT) {
         if (!table.computedDefaults || fallback.computed < 0 || fallback.computed >= table.computedCount) return false;

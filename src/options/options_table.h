@@ -20,6 +20,7 @@ enum OptionsControlKind : int32_t {
     OPT_COMBO_TEXT,   // wide text, drop-down list by the selected item's text
     OPT_COMBO_DATA,   // wide text, drop-down list by the selected item's data string
     OPT_PATH,         // wide text, a file path kept relative to the profile folder in the database
+    OPT_CHECK_BIT,    // double word, 32-bit target; one check box per bit, `extra` its bit, rows sharing a key
     OPTIONS_CONTROL_KIND_COUNT
 };
 
@@ -47,7 +48,8 @@ struct OptionsControl {
     int32_t controlId;       // the dialog control
     const char* settingKey;  // goes behind the prefix and "_"; protocols: a format with one "%s" for the protocol
     OptionsDefault fallback;
-    intptr_t extra;          // spin rows: the up-down control; radio rows: the value the button stands for
+    intptr_t extra;          // spin rows: the up-down control; radio rows: the value the button stands for;
+                             // bit rows: the bit (0 to 31) the box stands for
     int16_t minValue;        // spin rows: lower bound
     uint16_t maxValue;       // spin rows: upper bound; text rows: length, see textLengthOf
 };
@@ -61,7 +63,8 @@ struct OptionsTable {
     int count;
     const char* module;                      // the database module of every key
     void* record;                            // what the rows' targets are offsets into
-    const char* keyPrefix;                   // keys are "<prefix>_<settingKey>", whole in an OptionKey
+    const char* keyPrefix;                   // keys are "<prefix>_<settingKey>", whole in an OptionKey;
+                                             // null: the plug-in-wide "<settingKey>" alone
     const OptionsDefault* computedDefaults;  // by slot; each holds a number or a text
     int computedCount;
     ProtocolFilter protocolFilter;           // for protocols rows; null lists all

@@ -144,6 +144,9 @@ TEST_F(OptionsTableTest, NumericRowsLoadTheirWidthDefaultsAndLowBits)
         {"SpinStoredAsBlob", OPT_SPIN, StoredValue::blob(std::string("\x05\x00", 2)), 7, 0xA5A50007},
         {"ColourStoredAsAnsi", OPT_COLOUR, StoredValue::ansiText("red"), 0xFF, 0x000000FF},
         {"ProtocolsNeverLoaded", OPT_PROTOCOLS, StoredValue::byte(1), 1, 0xA5A5A5A5},
+        {"BitsDword", OPT_CHECK_BIT, StoredValue::dword(0x80000028), 0, 0x80000028},
+        {"BitsMissing", OPT_CHECK_BIT, missing(), 0x8, 0x00000008},
+        {"BitsFromWord", OPT_CHECK_BIT, StoredValue::word(0x0020), 0, 0x00000020},
     };
 
     std::vector<uint32_t> targets(cases.size(), 0xA5A5A5A5);
@@ -197,6 +200,32 @@ TEST_F(OptionsTableTest, OneTableBoundTwiceLoadsEachRecordFromItsOwnKeysAndDefau
     EXPECT_EQ(beta.flag, 1);
     EXPECT_EQ(beta.delay, 77);
     EXPECT_EQ(std::u16string(beta.text), u"stored");
+}
+
+// A binding without a prefix keys each row by its own name alone, for the
+// plug-in-wide options; the same row with a prefix reads another setting.
+TEST_F(OptionsTableTest, ATableWithoutAPrefixReadsEachKeyWhole)
+{
+    static const OptionsControl rows[] = {
+        {0, OPT_SPIN, 1000, "CalmLike", numberDefault(1), 1001, 0, 100},
+    };
+    store("CalmLike", StoredValue::word(42));
+    store("Test_CalmLike", StoredValue::word(7));
+    uint16_t whole = 0, prefixed = 0;
+    LoadOptionsTable({rows, 1, MODULE, &whole, nullptr, nullptr, 0, nullptr});
+    LoadOptionsTable({rows, 1, MODULE, &prefixed, PREFIX, nullptr, 0, nullptr});
+    EXPECT_EQ(whole, 42);
+    EXPECT_EQ(prefixed, 7);
+    const std::string longest(OPTION_KEY_SIZE - 1, 'k');
+    const OptionsControl fits = {0, OPT_SPIN, 1000, longest.c_str(), numberDefault(1), 0, 0, 0};
+    const std::string tooLong = longest + "k";
+    const OptionsControl cut = {0, OPT_SPIN, 1000, tooLong.c_str(), numberDefault(1), 0, 0, 0};
+    OptionKey key;
+    BoundOption option;
+    const OptionsTable table = {rows, 1, MODULE, &whole, nullptr, nullptr, 0, nullptr};
+    EXPECT_TRUE(BindOption(table, fits, key, option));
+    EXPECT_EQ(std::string(key), longest);
+    EXPECT_FALSE(BindOption(table, cut, key, option)) << "a key one byte too long is never cut";
 }
 
 // A row the binding cannot key whole (a cut key would name another setting:
