@@ -154,6 +154,37 @@ ContactHandle addContact(ScenarioRun& run, bool raiseEvent)
     return contact;
 }
 
+// "contacts PREFIX COUNT protocol=P [display=TEXT]": PREFIX1 to PREFIXCOUNT,
+// each shown as TEXT and its number (default: its name).
+void addContacts(ScenarioRun& run)
+{
+    const ScenarioCommand& c = *run.command;
+    const uint64_t count = parseNumber(run, c.words[1], 100000);
+    if (c.words[0].empty() || c.words[0] == "null") run.fail("the contacts need a prefix for their names");
+    for (uint64_t i = 1; i <= count; ++i) {
+        const std::string name = c.words[0] + std::to_string(i);
+        if (run.host.database.findContact(name)) run.fail("a contact is already called '" + name + "'");
+        ContactHandle contact = run.host.database.addContact({name, c.option("protocol")}, false);
+        run.host.setDisplayName(contact, c.options.count("display") ? c.option("display") + std::to_string(i) : name);
+    }
+}
+
+// "write-each PREFIX COUNT MODULE SETTING TYPE VALUE [within=DURATION]": the
+// write of "write" for PREFIX1 to PREFIXCOUNT in turn; with `within`, time
+// moves on by DURATION / COUNT after each write.
+void writeEach(ScenarioRun& run)
+{
+    const ScenarioCommand& c = *run.command;
+    const uint64_t count = parseNumber(run, c.words[1], 100000);
+    const StoredValue value = parseValue(run, c.words[4], c.words[5]);
+    const uint32_t step = count ? parseDuration(run, c.option("within", "0")) / static_cast<uint32_t>(count) : 0;
+    for (uint64_t i = 1; i <= count; ++i) {
+        if (!run.host.database.write(contactNamed(run, c.words[0] + std::to_string(i)), c.words[2], c.words[3], value))
+            run.fail("the write was refused");
+        if (step) hostclock::advance(step);
+    }
+}
+
 void addMeta(ScenarioRun& run)
 {
     const ScenarioCommand& c = *run.command;
@@ -316,7 +347,9 @@ const ScenarioVerb verbs[] = {
     {"protocol", 1, 1, {"type", "status", "display", "caps", "services", "xstatus"}, addProtocol, nullptr},
     {"contact", 1, 1, {"protocol", "display"}, [](ScenarioRun& run) { addContact(run, false); }, nullptr},
     {"meta", 1, 1, {"protocol", "display", "subs", "most-online"}, addMeta, nullptr},
+    {"contacts", 2, 2, {"protocol", "display"}, addContacts, nullptr},
     {"write", 5, 5, {}, writeSetting, nullptr},
+    {"write-each", 6, 6, {"within"}, writeEach, nullptr},
     {"delete", 3, 3, {}, deleteSetting, nullptr},
     {"load", 0, 0, {}, [](ScenarioRun& run) { requireNotStarted(run); startPlugin(run); }, nullptr},
     {"modules-loaded", 0, 0, {}, [](ScenarioRun& run) { requireStarted(run); run.host.modulesLoaded(); }, nullptr},

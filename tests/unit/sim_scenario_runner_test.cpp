@@ -335,6 +335,24 @@ TEST_F(SimScenarioRunner, DurationsLetTheVirtualClockRun)
     }
 }
 
+// Many contacts at once, and one write to each of them spread over a time.
+TEST_F(SimScenarioRunner, WriteEachSpreadsItsWritesOverTheTimeGiven)
+{
+    run("companions history-events popups\n"
+        "protocol ICQ status=40072\n"
+        "contacts g 4 protocol=ICQ display=\"Guest \"\n"
+        "start\n"
+        "write-each g 4 ICQ Status word 40073 within=2s\n"
+        "note written\n"
+        "wait 5s\n");
+    EXPECT_EQ(fieldsOf("popup", "title"), (std::vector<std::string>{"Guest 1", "Guest 2", "Guest 3", "Guest 4"}));
+    std::vector<uint64_t> times;
+    for (const TranscriptEntry& popup : host.transcript.entriesOfKind("popup")) times.push_back(popup.timeMs);
+    EXPECT_EQ(times, (std::vector<uint64_t>{3000, 3500, 4000, 4500})) << "each examined its delay after its write";
+    ASSERT_NE(firstOf("note"), nullptr);
+    EXPECT_EQ(firstOf("note")->timeMs, 2000u) << "the command took the time it was given";
+}
+
 TEST_F(SimScenarioRunner, ASecondRunReadsOnlyTheLogLinesItWrote)
 {
     // The file is named whole: the plug-in linked into these tests keeps the
@@ -384,6 +402,10 @@ TEST_F(SimScenarioRunner, CommandsThatCannotBeCarriedOutStopTheRunAtTheirLine)
         {"modules-loaded first", "modules-loaded", "run.scenario:1: 'modules-loaded' needs the plug-in loaded first"},
         {"after shutdown", "start\nshutdown\nmodules-loaded", "run.scenario:3: 'modules-loaded' comes after shutdown"},
         {"contact twice", "contact a protocol=ICQ\ncontact a", "run.scenario:2: a contact is already called 'a'"},
+        {"many contacts over one", "contact g2 protocol=ICQ\ncontacts g 3 protocol=ICQ",
+         "run.scenario:2: a contact is already called 'g2'"},
+        {"a write to each beyond the contacts", "contacts g 2 protocol=ICQ\nwrite-each g 3 ICQ Nick wide x",
+         "run.scenario:2: no contact is called 'g3'"},
         {"a contact called null", "add-contact null", "run.scenario:1: 'null' names the plug-in-wide settings, not a contact"},
         {"unknown value type", "write null M S text x",
          "run.scenario:1: unknown value type 'text' (byte, word, dword, wide, utf8, ansi, blob)"},
