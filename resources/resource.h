@@ -103,4 +103,41 @@
 // Style bits of the contact-list control on that page (the host control's own).
 #define NOTIFY_GRID_STYLE 0x01F0
 
+// Calm notifications page (dialog 300): quiet statuses, bursts, the digest,
+// and per tracked type (in table order) the flapping window and its summary.
+#define IDD_OPT_CALM 300
+#define IDC_CALM_QUIET_GROUP 3000
+#define IDC_CALM_QUIET_LABEL 3001
+#define IDC_CALM_QUIET_POPUPS_LABEL 3002
+#define IDC_CALM_QUIET_SOUNDS_LABEL 3003
+#define IDC_CALM_QUIET_SPEECH_LABEL 3004
+#define IDC_CALM_STATUS_NAME_FIRST 3005    // 3005 to 3012: the statuses' names, filled from the host
+#define IDC_CALM_QUIET_POPUP_FIRST 3013    // 3013 to 3020: popups held, one box per status
+#define IDC_CALM_QUIET_SOUND_FIRST 3021    // 3021 to 3028: sounds held
+#define IDC_CALM_QUIET_SPEECH_FIRST 3029   // 3029 to 3036: speech held
+#define IDC_CALM_BURST_GROUP 3037
+#define IDC_CALM_BURST_COUNT_LABEL 3038
+#define IDC_CALM_BURST_COUNT 3039
+#define IDC_CALM_BURST_COUNT_SPIN 3040
+#define IDC_CALM_BURST_COUNT_UNIT 3041
+#define IDC_CALM_BURST_SECONDS_LABEL 3042
+#define IDC_CALM_BURST_SECONDS 3043
+#define IDC_CALM_BURST_SECONDS_SPIN 3044
+#define IDC_CALM_BURST_SECONDS_UNIT 3045
+#define IDC_CALM_BURST_TEMPLATE_LABEL 3046
+#define IDC_CALM_BURST_TEMPLATE 3047
+#define IDC_CALM_DIGEST_GROUP 3048
+#define IDC_CALM_DIGEST 3049
+#define IDC_CALM_DIGEST_TEMPLATE_LABEL 3050
+#define IDC_CALM_DIGEST_TEMPLATE 3051
+#define IDC_CALM_FLAPPING_GROUP 3052
+#define IDC_CALM_FLAPPING_LABEL 3053
+#define IDC_CALM_MINUTES_HEADING 3054
+#define IDC_CALM_SUMMARY_HEADING 3055
+#define IDC_CALM_TYPE_NAME_FIRST 3056      // 3056 to 3062: the types' names
+#define IDC_CALM_MINUTES_FIRST 3063        // 3063 to 3069: minutes per type
+#define IDC_CALM_MINUTES_SPIN_FIRST 3070   // 3070 to 3076: their up-down controls
+#define IDC_CALM_SUMMARY_FIRST 3077        // 3077 to 3083: summary template per type
+#define IDC_CALM_LAST 3099                 // the page's ids end here
+
 #endif

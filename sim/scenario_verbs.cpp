@@ -331,6 +331,25 @@ void removeFile(ScenarioRun& run)
     std::filesystem::remove(run.folder->fileSystemPath(run.command->words[0]), ignored);
 }
 
+// "menu CONTACT [ITEM]": the contact's menu opens; with ITEM the user then
+// chooses that item, which must be shown.
+void openMenu(ScenarioRun& run)
+{
+    const ScenarioCommand& c = *run.command;
+    ContactHandle contact = contactNamed(run, c.words[0]);
+    run.host.openContactMenu(contact);
+    if (c.words.size() > 1 && !run.host.chooseMenuItem(contact, c.words[1], false))
+        run.fail("the menu of '" + c.words[0] + "' shows no item '" + c.words[1] + "'");
+}
+
+// "main-menu ITEM": the user chooses the main-menu item called ITEM.
+void chooseMainMenuItem(ScenarioRun& run)
+{
+    requireStarted(run);
+    if (!run.host.chooseMenuItem(nullptr, run.command->words[0], true))
+        run.fail("the main menu has no item '" + run.command->words[0] + "'");
+}
+
 // "show" and "hide" name kinds of transcript line; "end" is always printed.
 std::string transcriptKindError(const std::string& word)
 {
@@ -357,7 +376,8 @@ const ScenarioVerb verbs[] = {
     {"ack", 2, 2, {"result", "type"}, acknowledge, nullptr},
     {"add-contact", 1, 1, {"protocol", "display"}, [](ScenarioRun& run) { addContact(run, true); }, nullptr},
     {"wait", 1, 1, {}, [](ScenarioRun& run) { hostclock::advance(parseDuration(run, run.command->words[0])); }, nullptr},
-    {"menu", 1, 1, {}, [](ScenarioRun& run) { run.host.openContactMenu(contactNamed(run, run.command->words[0])); }, nullptr},
+    {"menu", 1, 2, {}, openMenu, nullptr},
+    {"main-menu", 1, 1, {}, chooseMainMenuItem, nullptr},
     {"options", 0, 0, {}, openOptionsDialog, nullptr},
     {"click", 1, 2, {}, clickPopup, nullptr},
     {"call", 1, 3, {}, callService, nullptr},

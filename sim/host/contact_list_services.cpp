@@ -1,4 +1,5 @@
-// The contact list: display names, menu items and status descriptions.
+// The contact list: display names, the contact menu's and the main menu's
+// items, and status descriptions.
 #include "host/host_names.h"
 #include "host/sim_host.h"
 #include "text_convert.h"
@@ -55,6 +56,12 @@ void installContactListServices(SimHost& host)
         auto* record = reinterpret_cast<MenuItemRecord*>(l);
         if (!record || record->cbSize != static_cast<int>(sizeof(MenuItemRecord))) return 0;
         return h->addMenuItem(*record);
+    });
+    // The main menu takes the same record; its items are chosen without a contact.
+    host.services.create(hostnames::CLIST_ADD_MAIN_MENU_ITEM, [h](WParam, LParam l) -> intptr_t {
+        auto* record = reinterpret_cast<MenuItemRecord*>(l);
+        if (!record || record->cbSize != static_cast<int>(sizeof(MenuItemRecord))) return 0;
+        return h->addMenuItem(*record, true);
     });
     host.services.create(hostnames::CLIST_MODIFY_MENU_ITEM, [h](WParam w, LParam l) -> intptr_t {
         auto* record = reinterpret_cast<MenuItemRecord*>(l);

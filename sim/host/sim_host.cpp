@@ -368,7 +368,7 @@ void SimHost::openContactMenu(ContactHandle contact)
 {
     services.notify(hostnames::EV_PRE_BUILD_CONTACT_MENU, reinterpret_cast<WParam>(contact), 0);
     for (const SimMenuItem& item : menuItems()) {
-        if (item.service.empty()) continue;
+        if (item.service.empty() || item.mainMenu) continue;
         record("menu-item", {{"contact", nameOf(contact)},
                              {"name", item.name},
                              {"service", item.service},
@@ -376,23 +376,43 @@ void SimHost::openContactMenu(ContactHandle contact)
     }
 }
 
-intptr_t SimHost::addMenuItem(const MenuItemRecord& record)
+intptr_t SimHost::addMenuItem(const MenuItemRecord& record, bool mainMenu)
 {
     SimMenuItem item{0, record.name ? record.name : "", record.flags, record.position,
-                     record.service ? record.service : "", record.popupParent, record.icon};
+                     record.service ? record.service : "", record.popupParent, record.icon, mainMenu};
     {
         std::lock_guard<std::mutex> guard(mutex_);
         item.handle = nextMenuHandle_++;
         menuItems_.push_back(item);
     }
-    this->record("menu-item-added", {{"handle", std::to_string(item.handle)},
-                                     {"name", item.name},
-                                     {"flags", hex(item.flags)},
-                                     {"position", std::to_string(item.position)},
-                                     {"service", item.service},
-                                     {"parent", std::to_string(item.popupParent)},
-                                     {"icon", item.icon ? "yes" : "no"}});
+    std::vector<std::pair<std::string, std::string>> fields = {{"handle", std::to_string(item.handle)},
+                                                               {"name", item.name},
+                                                               {"flags", hex(item.flags)},
+                                                               {"position", std::to_string(item.position)},
+                                                               {"service", item.service},
+                                                               {"parent", std::to_string(item.popupParent)},
+                                                               {"icon", item.icon ? "yes" : "no"}};
+    // Only a main-menu item says which menu: the contact menu's lines stay as they always were.
+    if (mainMenu) fields.push_back({"menu", "main"});
+    this->record("menu-item-added", std::move(fields));
     return item.handle;
+}
+
+bool SimHost::chooseMenuItem(ContactHandle contact, const std::string& name, bool mainMenu)
+{
+    for (const SimMenuItem& item : menuItems()) {
+        if (item.mainMenu != mainMenu || item.name != name || item.service.empty()) continue;
+        if (!mainMenu && (item.flags & MENU_FLAG_HIDDEN)) continue;
+        intptr_t result = services.call(item.service, reinterpret_cast<WParam>(contact), 0);
+        std::vector<std::pair<std::string, std::string>> fields = {{"menu", mainMenu ? "main" : "contact"}};
+        if (!mainMenu) fields.push_back({"contact", nameOf(contact)});
+        fields.push_back({"name", item.name});
+        fields.push_back({"service", item.service});
+        fields.push_back({"result", std::to_string(result)});
+        record("menu-item-chosen", std::move(fields));
+        return true;
+    }
+    return false;
 }
 
 bool SimHost::modifyMenuItem(intptr_t handle, const MenuItemRecord& record)

@@ -41,6 +41,7 @@ struct SimMenuItem {
     std::string service;
     intptr_t popupParent;
     void* icon;
+    bool mainMenu = false;  // "CList/AddMainMenuItem" added it; else the contact menu
 };
 
 // A page the plug-in added to the options dialog through "Opt/AddPage",
@@ -160,9 +161,14 @@ public:
     // The pages of the last opening.
     std::vector<SimOptionsPage> optionsPages() const;
 
-    // Contact menu.
+    // Contact menu and main menu; menuItems() has the items of both.
     std::vector<SimMenuItem> menuItems() const;
     void openContactMenu(ContactHandle contact);  // raises "CList/PreBuildContactMenu"
+    // The user chooses the item called `name` of the contact menu (for
+    // `contact`; only a visible item) or of the main menu (contact null,
+    // `mainMenu`): its service is called with the contact, or 0, and what it
+    // answered is recorded. False when there is no such item.
+    bool chooseMenuItem(ContactHandle contact, const std::string& name, bool mainMenu);
 
     // Fault injection: the named service answers `answer` at once, without
     // running, until liftServiceFaults() or a reset; nothing of it shows in
@@ -191,7 +197,7 @@ public:
     void* popupWindow(int number) const;
 
     // Internals shared by the service files of the host.
-    intptr_t addMenuItem(const MenuItemRecord& record);
+    intptr_t addMenuItem(const MenuItemRecord& record, bool mainMenu = false);
     bool modifyMenuItem(intptr_t handle, const MenuItemRecord& record);
     const char* protocolDisplayName(const std::string& name) const;
     // "Opt/AddPage": 0 when the page was taken, 1 when it was refused.

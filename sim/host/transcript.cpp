@@ -59,7 +59,7 @@ const char* const transcriptKinds[] = {
     "plugin-info", "loaded", "unloaded", "load-refused",
     "hook", "unhook", "service-created", "event",
     "resident", "db-write", "db-delete",
-    "menu-item-added", "menu-item",
+    "menu-item-added", "menu-item", "menu-item-chosen",
     "options-page", "options-page-refused", "options-page-failed", "options-dialog",
     "thread-started",
     "history-register", "history-event",

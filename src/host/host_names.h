@@ -40,6 +40,8 @@ constexpr const char PS_GET_NAME[] = "/GetName";
 constexpr const char PS_SET_LISTENING_TO[] = "/SetListeningTo";
 constexpr const char PS_GET_XSTATUS[] = "/GetXStatus";
 constexpr const char CLIST_ADD_CONTACT_MENU_ITEM[] = "CList/AddContactMenuItem";
+// Takes the same record as the contact menu's; not every host has it.
+constexpr const char CLIST_ADD_MAIN_MENU_ITEM[] = "CList/AddMainMenuItem";
 constexpr const char CLIST_MODIFY_MENU_ITEM[] = "CList/ModifyMenuItem";
 constexpr const char CLIST_GET_DISPLAY_NAME[] = "CList/GetContactDisplayName";
 constexpr const char CLIST_GET_STATUS_DESCRIPTION[] = "CList/GetStatusModeDescription";

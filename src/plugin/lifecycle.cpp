@@ -4,6 +4,7 @@
 
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "options/calm_options.h"
 #include "options/type_options.h"
 #include "outputs/history.h"
 #include "outputs/sounds_speech.h"
@@ -108,6 +109,7 @@ int loadPlugin(PluginLink* link)
     // last run's flags.
     plugin.reset();
     ResetTypeOptions();
+    ResetCalmOptions();
     bindHost(link);
     readPluginWideFlags();
     addContactMenuRoot();
@@ -132,6 +134,7 @@ int HOSTAPI onModulesLoaded(WParam, LParam)
     callService(hostnames::DBEDITOR_REGISTER_MODULE, reinterpret_cast<WParam>(KESTRINE_MODULE), 0);
     registerWithUpdater();
     InitOptions();
+    InitCalmOptions();
     CreatePopupRelay();
     createPendingQueue();
     // A queue that could not start leaves tracking off: no change is taken up.

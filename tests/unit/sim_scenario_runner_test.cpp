@@ -353,6 +353,27 @@ TEST_F(SimScenarioRunner, WriteEachSpreadsItsWritesOverTheTimeGiven)
     EXPECT_EQ(firstOf("note")->timeMs, 2000u) << "the command took the time it was given";
 }
 
+// Menu items are chosen by their names, a contact menu's only while shown;
+// what the chosen service answered is printed.
+TEST_F(SimScenarioRunner, MenuItemsAreChosenByTheirNames)
+{
+    std::string out = run("protocol ICQ status=40072\n"
+        "contact alice protocol=ICQ\n"
+        "write null Kestrine UnifiedContextMenus byte 1\n"
+        "start\n"
+        "show menu-item-chosen\n"
+        "menu alice \"Ignore Nickname changes\"\n");
+    EXPECT_EQ(withoutStamps(linesOf(out)),
+              (std::vector<std::string>{
+                  "menu-item-chosen menu=contact contact=alice name=\"Ignore Nickname changes\" "
+                  "service=NickHistory/Disable result=0",
+                  "end live-blocks=0",
+              }));
+    StoredValue flag;
+    ASSERT_TRUE(host.database.read(host.database.findContact("alice"), "Kestrine", "NickHistory_History_Enabled", flag));
+    EXPECT_EQ(flag.number, 0u) << "the chosen item's service ran for the contact";
+}
+
 TEST_F(SimScenarioRunner, ASecondRunReadsOnlyTheLogLinesItWrote)
 {
     // The file is named whole: the plug-in linked into these tests keeps the
@@ -406,6 +427,11 @@ TEST_F(SimScenarioRunner, CommandsThatCannotBeCarriedOutStopTheRunAtTheirLine)
          "run.scenario:2: a contact is already called 'g2'"},
         {"a write to each beyond the contacts", "contacts g 2 protocol=ICQ\nwrite-each g 3 ICQ Nick wide x",
          "run.scenario:2: no contact is called 'g3'"},
+        {"a menu item the menu does not show", "contact a protocol=ICQ\nstart\nmenu a \"Log Nickname changes\"",
+         "run.scenario:3: the menu of 'a' shows no item 'Log Nickname changes'"},
+        {"a main-menu item the menu does not have", "start\nmain-menu Quit",
+         "run.scenario:2: the main menu has no item 'Quit'"},
+        {"a main-menu item before start", "main-menu Quit", "run.scenario:1: 'main-menu' needs the plug-in loaded first"},
         {"a contact called null", "add-contact null", "run.scenario:1: 'null' names the plug-in-wide settings, not a contact"},
         {"unknown value type", "write null M S text x",
          "run.scenario:1: unknown value type 'text' (byte, word, dword, wide, utf8, ansi, blob)"},

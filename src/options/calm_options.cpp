@@ -1,0 +1,170 @@
+// The calm rules' options: their constant row tables (one plug-in-wide, one
+// per type for the page's grid), the computed summary defaults, loading and
+// publishing.
+#include "options/calm_options.h"
+
+#include "host/bindings.h"
+#include "host/wide_text.h"
+#include "resources/resource.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+
+namespace {
+
+constexpr int DEFAULT_TEXT_SIZE = 128;
+constexpr uint16_t DEFAULT_BURST_SECONDS = 10;  // matters only once a count is set
+constexpr char16_t DEFAULT_BURST_TEMPLATE[] = u"%count% contacts changed their %type%";
+constexpr char16_t DEFAULT_DIGEST_TEMPLATE[] = u"%changes%, from %names%";
+// Filled with the type's description in lower case, as the popup defaults are.
+constexpr char16_t SUMMARY_FORMAT[] = u"changed his/her %s %%count%% times, now %%new%% (was %%old%%)";
+
+enum CalmDefaultSlot : int32_t { DEFAULT_SUMMARY, CALM_DEFAULT_COUNT };
+
+#define FIELD(name) static_cast<int32_t>(offsetof(CalmOptions, name))
+
+// One bit row per status and output. Only the first row of a key has the
+// target, so the set is loaded once; every row applies its own bit.
+constexpr OptionsControl quietRow(int32_t target, int firstControl, const char* key, int s)
+{
+    return {s == 0 ? target : NO_TARGET, OPT_CHECK_BIT, firstControl + s, key, numberDefault(0),
+            calmQuietStatuses[s] - STATUS_OFFLINE, 0, 0};
+}
+
+using WideRows = std::array<OptionsControl, CALM_WIDE_CONTROL_COUNT>;
+
+constexpr WideRows makeWideRows()
+{
+    WideRows rows{};
+    int r = 0;
+    for (int s = 0; s < CALM_QUIET_STATUS_COUNT; ++s)
+        rows[r++] = quietRow(FIELD(CalmQuietPopupStatuses), IDC_CALM_QUIET_POPUP_FIRST, "CalmQuietPopupStatuses", s);
+    for (int s = 0; s < CALM_QUIET_STATUS_COUNT; ++s)
+        rows[r++] = quietRow(FIELD(CalmQuietSoundStatuses), IDC_CALM_QUIET_SOUND_FIRST, "CalmQuietSoundStatuses", s);
+    for (int s = 0; s < CALM_QUIET_STATUS_COUNT; ++s)
+        rows[r++] = quietRow(FIELD(CalmQuietSpeechStatuses), IDC_CALM_QUIET_SPEECH_FIRST, "CalmQuietSpeechStatuses", s);
+    rows[r++] = {FIELD(CalmBurstCount), OPT_SPIN, IDC_CALM_BURST_COUNT, "CalmBurstCount", numberDefault(0),
+                 IDC_CALM_BURST_COUNT_SPIN, 0, CALM_MAX_BURST_COUNT};
+    rows[r++] = {FIELD(CalmBurstSeconds), OPT_SPIN, IDC_CALM_BURST_SECONDS, "CalmBurstSeconds",
+                 numberDefault(DEFAULT_BURST_SECONDS), IDC_CALM_BURST_SECONDS_SPIN, 1, 3600};
+    rows[r++] = {FIELD(CalmBurstTemplate), OPT_TEXT, IDC_CALM_BURST_TEMPLATE, "CalmBurstTemplate",
+                 textDefault(DEFAULT_BURST_TEMPLATE), 0, 0, 0};
+    rows[r++] = {FIELD(CalmDigest), OPT_CHECK, IDC_CALM_DIGEST, "CalmDigest", numberDefault(0), 0, 0, 0};
+    rows[r++] = {FIELD(CalmDigestTemplate), OPT_TEXT, IDC_CALM_DIGEST_TEMPLATE, "CalmDigestTemplate",
+                 textDefault(DEFAULT_DIGEST_TEMPLATE), 0, 0, 0};
+    return rows;
+}
+
+using TypeRows = std::array<std::array<OptionsControl, CALM_TYPE_CONTROL_COUNT>, TRACKED_TYPE_COUNT>;
+
+// Each type's pair of rows has controls of its own on the page's grid.
+constexpr TypeRows makeTypeRows()
+{
+    TypeRows rows{};
+    for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) {
+        rows[t][0] = {FIELD(CalmMinutes) + t * static_cast<int32_t>(sizeof(uint16_t)), OPT_SPIN,
+                      IDC_CALM_MINUTES_FIRST + t, "CalmMinutes", numberDefault(0), IDC_CALM_MINUTES_SPIN_FIRST + t, 0,
+                      CALM_MAX_MINUTES};
+        rows[t][1] = {FIELD(CalmTemplate) + t * static_cast<int32_t>(OPTION_TEXT_SIZE * sizeof(char16_t)), OPT_TEXT,
+                      IDC_CALM_SUMMARY_FIRST + t, "CalmTemplate", computedDefault(DEFAULT_SUMMARY), 0, 0, 0};
+    }
+    return rows;
+}
+
+#undef FIELD
+
+constexpr WideRows wideRows = makeWideRows();
+constexpr TypeRows typeRows = makeTypeRows();
+
+struct TypeDefaults {
+    char16_t summary[DEFAULT_TEXT_SIZE];
+    OptionsDefault defaults[CALM_DEFAULT_COUNT];
+};
+
+TypeDefaults typeDefaults[TRACKED_TYPE_COUNT];
+CalmOptions staging;  // written on the main thread only
+std::shared_ptr<const CalmOptions> published;
+std::mutex publishMutex;  // guards the pointer, not the record
+std::atomic<bool> rulesOn{false}, digestOn{false};
+
+bool validType(int typeIndex) { return typeIndex >= 0 && typeIndex < TRACKED_TYPE_COUNT; }
+
+void computeSummaryDefault(int typeIndex)
+{
+    TypeDefaults& d = typeDefaults[typeIndex];
+    char16_t lower[DEFAULT_TEXT_SIZE];
+    char16_t* converted = mmi.a2u ? mmi.a2u(trackedTypes[typeIndex].description) : nullptr;
+    wideCopy(lower, DEFAULT_TEXT_SIZE, converted);
+    if (converted) mmi.free(converted);
+    wideLowerCase(lower);
+    d.summary[0] = 0;
+    if (mmi.snwprintf) mmi.snwprintf(d.summary, DEFAULT_TEXT_SIZE, SUMMARY_FORMAT, lower);
+    d.defaults[DEFAULT_SUMMARY] = textDefault(d.summary);
+}
+
+bool anyRuleOn(const CalmOptions& o)
+{
+    if (o.CalmQuietPopupStatuses || o.CalmQuietSoundStatuses || o.CalmQuietSpeechStatuses || o.CalmBurstCount)
+        return true;
+    for (uint16_t minutes : o.CalmMinutes)
+        if (minutes) return true;
+    return false;
+}
+
+}  // namespace
+
+std::shared_ptr<const CalmOptions> calmOptionsOf()
+{
+    static const std::shared_ptr<const CalmOptions> zeroed = std::make_shared<const CalmOptions>(CalmOptions{});
+    std::lock_guard<std::mutex> guard(publishMutex);
+    return published ? published : zeroed;
+}
+
+bool calmRulesOn() { return rulesOn.load(std::memory_order_acquire); }
+
+bool calmDigestOn() { return digestOn.load(std::memory_order_acquire); }
+
+OptionsTable calmWideOptionsTable()
+{
+    return {wideRows.data(), CALM_WIDE_CONTROL_COUNT, KESTRINE_MODULE, &staging, nullptr, nullptr, 0, nullptr};
+}
+
+OptionsTable calmTypeOptionsTable(int typeIndex)
+{
+    if (!validType(typeIndex)) return {nullptr, 0, KESTRINE_MODULE, nullptr, nullptr, nullptr, 0, nullptr};
+    return {typeRows[typeIndex].data(),       CALM_TYPE_CONTROL_COUNT,
+            KESTRINE_MODULE,                  &staging,
+            trackedTypes[typeIndex].name,     typeDefaults[typeIndex].defaults,
+            CALM_DEFAULT_COUNT,               nullptr};
+}
+
+void InitCalmOptions()
+{
+    staging = CalmOptions{};
+    for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) computeSummaryDefault(t);
+    LoadOptionsTable(calmWideOptionsTable());
+    for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) LoadOptionsTable(calmTypeOptionsTable(t));
+    PublishCalmOptions();
+}
+
+void PublishCalmOptions()
+{
+    auto copy = std::make_shared<const CalmOptions>(staging);
+    const bool on = anyRuleOn(*copy), digest = copy->CalmDigest == 1;
+    {
+        std::lock_guard<std::mutex> guard(publishMutex);
+        published = std::move(copy);
+    }
+    rulesOn.store(on, std::memory_order_release);
+    digestOn.store(digest, std::memory_order_release);
+}
+
+void ResetCalmOptions()
+{
+    rulesOn.store(false, std::memory_order_release);
+    digestOn.store(false, std::memory_order_release);
+    std::lock_guard<std::mutex> guard(publishMutex);
+    published.reset();
+}

@@ -1,0 +1,72 @@
+// The options of the calm rules (outputs/calm_rules.h): which of the user's
+// own statuses hold each noisy output back, bursts, the digest, and per
+// tracked type the flapping window and its summary. Every one is off by
+// default; plug-in-wide settings of module "Kestrine".
+#pragma once
+
+#include "options/options_table.h"
+#include "options/type_options.h"
+#include "tracking/tracked_types.h"
+
+#include <cstdint>
+#include <memory>
+
+// The statuses the quiet sets can hold, in the page's order: a set holds a
+// status as bit (status - STATUS_OFFLINE), so 40074 (do not disturb) is bit 3.
+constexpr int CALM_QUIET_STATUS_COUNT = 8;
+inline constexpr int calmQuietStatuses[CALM_QUIET_STATUS_COUNT] = {
+    40073,  // away
+    40075,  // not available
+    40076,  // occupied
+    40074,  // do not disturb
+    40077,  // free for chat
+    40078,  // invisible
+    40079,  // on the phone
+    40080,  // out to lunch
+};
+constexpr uint32_t quietBitOf(int status)
+{
+    return status > STATUS_OFFLINE && status - STATUS_OFFLINE < 32 ? 1u << (status - STATUS_OFFLINE) : 0;
+}
+
+constexpr uint16_t CALM_MAX_BURST_COUNT = 1000;  // the recent ticks kept per type grow to this many
+constexpr uint16_t CALM_MAX_MINUTES = 240;
+
+struct CalmOptions {
+    uint32_t CalmQuietPopupStatuses;   // quiet sets, one bit per status (quietBitOf)
+    uint32_t CalmQuietSoundStatuses;
+    uint32_t CalmQuietSpeechStatuses;
+    uint16_t CalmBurstCount;    // more than this many of one type within CalmBurstSeconds are summed up; 0 off
+    uint16_t CalmBurstSeconds;  // 1 to 3600
+    uint8_t CalmDigest;         // 1: when a protocol is back online, a popup of what was held
+    char16_t CalmBurstTemplate[OPTION_TEXT_SIZE];   // the burst summary's title and spoken sentence
+    char16_t CalmDigestTemplate[OPTION_TEXT_SIZE];  // the digest popup's text
+    uint16_t CalmMinutes[TRACKED_TYPE_COUNT];       // "<type>_CalmMinutes": the flapping window; 0 off
+    char16_t CalmTemplate[TRACKED_TYPE_COUNT][OPTION_TEXT_SIZE];  // "<type>_CalmTemplate": its summary popup
+};
+
+constexpr int CALM_WIDE_CONTROL_COUNT = 3 * CALM_QUIET_STATUS_COUNT + 5;
+constexpr int CALM_TYPE_CONTROL_COUNT = 2;
+
+// The options as last loaded; never changed once published, like the types'
+// records (type_options.h), so a worker holds a consistent copy.
+std::shared_ptr<const CalmOptions> calmOptionsOf();
+// True when any rule that can hold a notification is on (a quiet set, a
+// flapping window, bursts): the noisy path asks nothing else when false.
+// The digest alone holds nothing. Any thread.
+bool calmRulesOn();
+// True when the digest is on; asked by the acknowledgement handler.
+bool calmDigestOn();
+
+// The page's tables: the plug-in-wide one, and one per type (its prefix,
+// its computed default), bound to the staging record.
+OptionsTable calmWideOptionsTable();
+OptionsTable calmTypeOptionsTable(int typeIndex);  // no rows for an unknown type
+
+// Modules loaded, after InitOptions: computes the defaults and loads every
+// table. Main thread.
+void InitCalmOptions();
+// After the page's Apply reloaded its tables into the staging record.
+void PublishCalmOptions();
+// Back to "nothing loaded, every rule off"; for a second Load in one process.
+void ResetCalmOptions();

@@ -1,0 +1,182 @@
+// The calm rules' options: the row tables themselves, the defaults of a
+// fresh profile (every rule off), the keys each value is read from, and
+// which settings turn the rules on.
+#include "options/calm_options.h"
+
+#include "support/plugin_fixture.h"
+#include "text_convert.h"
+#include "tracking/tracked_types.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int CALM_FIRST_CONTROL = 3000, CALM_LAST_CONTROL = 3099;
+
+std::string utf8(const char16_t* text) { return simUtf16ToUtf8(std::u16string(text, simWideLength(text))); }
+
+// Every table of the page: the plug-in-wide one, then one per type.
+std::vector<OptionsTable> pageTables()
+{
+    std::vector<OptionsTable> tables = {calmWideOptionsTable()};
+    for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) tables.push_back(calmTypeOptionsTable(t));
+    return tables;
+}
+
+class CalmOptionsTest : public PluginFixture {
+protected:
+    void store(const std::string& key, const StoredValue& value) { host.database.write(nullptr, "Kestrine", key, value); }
+};
+
+// Each row complete and bound whole; its control one of the page's own and
+// used by no other row; a key shared only by the bit rows of one set, whose
+// bits stand for the statuses in the page's order and whose first row alone
+// loads the set.
+TEST_F(CalmOptionsTest, EveryRowIsCompleteAndHasAControlOfThePagesOwn)
+{
+    startPlugin();
+    std::set<int> controls;
+    std::map<std::string, int> rowsOfKey;
+    std::map<std::string, std::set<intptr_t>> bitsOfKey;
+    for (const OptionsTable& table : pageTables()) {
+        ASSERT_NE(table.rows, nullptr);
+        for (int r = 0; r < table.count; ++r) {
+            const OptionsControl& row = table.rows[r];
+            SCOPED_TRACE(row.settingKey ? row.settingKey : "(no key)");
+            OptionKey key;
+            BoundOption option{};
+            ASSERT_TRUE(BindOption(table, row, key, option)) << "bound whole";
+            ASSERT_NE(OptionsControlKindOf(row.kind), nullptr);
+            EXPECT_GE(row.controlId, CALM_FIRST_CONTROL);
+            EXPECT_LE(row.controlId, CALM_LAST_CONTROL);
+            EXPECT_TRUE(controls.insert(row.controlId).second) << "a control of two rows";
+            if (row.kind == OPT_SPIN) {
+                EXPECT_TRUE(controls.insert(static_cast<int>(row.extra)).second) << "its up-down control";
+                EXPECT_LE(row.minValue, row.maxValue);
+            }
+            const int sameKey = ++rowsOfKey[key];
+            if (row.kind == OPT_CHECK_BIT) {
+                const intptr_t s = static_cast<intptr_t>(bitsOfKey[key].size());
+                ASSERT_LT(s, CALM_QUIET_STATUS_COUNT);
+                EXPECT_EQ(1u << row.extra, quietBitOf(calmQuietStatuses[s])) << "the statuses in the page's order";
+                EXPECT_TRUE(bitsOfKey[key].insert(row.extra).second);
+                EXPECT_EQ(row.target != NO_TARGET, sameKey == 1) << "only the first bit row loads the set";
+            } else {
+                EXPECT_EQ(sameKey, 1) << "a key of two rows";
+                EXPECT_NE(row.target, NO_TARGET);
+            }
+            if (row.target != NO_TARGET) {
+                EXPECT_LT(static_cast<size_t>(row.target), sizeof(CalmOptions));
+            }
+        }
+    }
+    for (const auto& set : bitsOfKey) EXPECT_EQ(set.second.size(), static_cast<size_t>(CALM_QUIET_STATUS_COUNT)) << set.first;
+    EXPECT_EQ(bitsOfKey.size(), 3u) << "a set per output";
+}
+
+TEST_F(CalmOptionsTest, AFreshProfileHasEveryRuleOff)
+{
+    startPlugin();
+    EXPECT_FALSE(calmRulesOn());
+    EXPECT_FALSE(calmDigestOn());
+    std::shared_ptr<const CalmOptions> o = calmOptionsOf();
+    EXPECT_EQ(o->CalmQuietPopupStatuses, 0u);
+    EXPECT_EQ(o->CalmQuietSoundStatuses, 0u);
+    EXPECT_EQ(o->CalmQuietSpeechStatuses, 0u);
+    EXPECT_EQ(o->CalmBurstCount, 0);
+    EXPECT_EQ(o->CalmBurstSeconds, 10);
+    EXPECT_EQ(o->CalmDigest, 0);
+    EXPECT_EQ(utf8(o->CalmBurstTemplate), "%count% contacts changed their %type%");
+    EXPECT_EQ(utf8(o->CalmDigestTemplate), "%changes%, from %names%");
+    for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) {
+        SCOPED_TRACE(trackedTypes[t].description);
+        EXPECT_EQ(o->CalmMinutes[t], 0);
+    }
+    EXPECT_EQ(utf8(o->CalmTemplate[TYPE_STATUS]), "changed his/her status %count% times, now %new% (was %old%)");
+    EXPECT_EQ(utf8(o->CalmTemplate[TYPE_XSTATUS_MESSAGE]),
+              "changed his/her x-status message %count% times, now %new% (was %old%)");
+}
+
+// Each value from its own key: the type's rows behind the type's name, the
+// others under their names alone; nothing read under another type's name.
+TEST_F(CalmOptionsTest, EachValueIsReadFromItsOwnKey)
+{
+    store("CalmQuietPopupStatuses", StoredValue::dword(0x8));
+    store("CalmQuietSoundStatuses", StoredValue::dword(0x28));
+    store("CalmQuietSpeechStatuses", StoredValue::dword(0x20));
+    store("CalmBurstCount", StoredValue::word(6));
+    store("CalmBurstSeconds", StoredValue::word(30));
+    store("CalmBurstTemplate", StoredValue::wideText(u"burst"));
+    store("CalmDigest", StoredValue::byte(1));
+    store("CalmDigestTemplate", StoredValue::wideText(u"digest"));
+    store("ListenHistory_CalmMinutes", StoredValue::word(5));
+    store("ListenHistory_CalmTemplate", StoredValue::wideText(u"listening flaps"));
+    store("CalmMinutes", StoredValue::word(9));  // no type's key
+    startPlugin();
+    std::shared_ptr<const CalmOptions> o = calmOptionsOf();
+    EXPECT_EQ(o->CalmQuietPopupStatuses, 0x8u);
+    EXPECT_EQ(o->CalmQuietSoundStatuses, 0x28u);
+    EXPECT_EQ(o->CalmQuietSpeechStatuses, 0x20u);
+    EXPECT_EQ(o->CalmBurstCount, 6);
+    EXPECT_EQ(o->CalmBurstSeconds, 30);
+    EXPECT_EQ(utf8(o->CalmBurstTemplate), "burst");
+    EXPECT_EQ(o->CalmDigest, 1);
+    EXPECT_EQ(utf8(o->CalmDigestTemplate), "digest");
+    for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) {
+        SCOPED_TRACE(trackedTypes[t].description);
+        EXPECT_EQ(o->CalmMinutes[t], t == TYPE_LISTENING ? 5 : 0);
+    }
+    EXPECT_EQ(utf8(o->CalmTemplate[TYPE_LISTENING]), "listening flaps");
+    EXPECT_EQ(utf8(o->CalmTemplate[TYPE_NICKNAME]), "changed his/her nickname %count% times, now %new% (was %old%)");
+}
+
+// Whether the noisy path asks the rules at all: any quiet set, a burst
+// count or a flapping window; the digest alone holds nothing.
+TEST_F(CalmOptionsTest, EachRuleAloneTurnsTheRulesOn)
+{
+    struct Case {
+        const char* key;
+        StoredValue value;
+        bool rulesOn;
+        bool digestOn;
+    };
+    const Case cases[] = {
+        {"CalmQuietPopupStatuses", StoredValue::dword(0x8), true, false},
+        {"CalmQuietSoundStatuses", StoredValue::dword(0x4), true, false},
+        {"CalmQuietSpeechStatuses", StoredValue::dword(0x200), true, false},
+        {"CalmBurstCount", StoredValue::word(1), true, false},
+        {"CalmBurstSeconds", StoredValue::word(5), false, false},
+        {"ClientHistory_CalmMinutes", StoredValue::word(1), true, false},
+        {"XStatusHistory_CalmMinutes", StoredValue::word(240), true, false},
+        {"StatusHistory_CalmTemplate", StoredValue::wideText(u"x"), false, false},
+        {"CalmDigest", StoredValue::byte(1), false, true},
+        {"CalmDigest", StoredValue::byte(2), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        host.reset();
+        store(c.key, c.value);
+        startPlugin();
+        EXPECT_EQ(calmRulesOn(), c.rulesOn);
+        EXPECT_EQ(calmDigestOn(), c.digestOn);
+        host.shutdown();
+        host.joinThreads();
+    }
+}
+
+// The default templates are translated when they are loaded, like every
+// other text default.
+TEST_F(CalmOptionsTest, DefaultTemplatesAreTranslated)
+{
+    host.translation.loadText("[%count% contacts changed their %type%]\n%count% Kontakte: %type%\n"
+                              "[%changes%, from %names%]\n%changes% von %names%\n");
+    startPlugin();
+    std::shared_ptr<const CalmOptions> o = calmOptionsOf();
+    EXPECT_EQ(utf8(o->CalmBurstTemplate), "%count% Kontakte: %type%");
+    EXPECT_EQ(utf8(o->CalmDigestTemplate), "%changes% von %names%");
+}
+
+}  // namespace
