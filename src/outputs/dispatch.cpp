@@ -7,6 +7,7 @@
 #include "host/translation_guard.h"
 #include "outputs/history.h"
 #include "outputs/outputs.h"
+#include "outputs/recent_changes.h"
 #include "plugin/plugin_state.h"
 #include "tracking/enable_rules.h"
 #include "tracking/suppression.h"
@@ -105,6 +106,8 @@ bool dispatchChange(int typeIndex, bool hadStoredCopy, bool isChange, ContactHan
     if (type.addExtraVariables) type.addExtraVariables(contact, variables, 4);
 
     Report report{typeIndex, hadStoredCopy, !isChange, isMain, variables, count};
+    // Kept for the recent-changes window whatever the outputs do with it.
+    if (!shutdownHasBegun()) noteRecentChange(typeIndex, contact, report.isRemoval, variables, count);
     produceOutputs(contact, report);
     if (!shutdownHasBegun())
         if (ContactHandle meta = forwardingTarget(typeIndex, contact)) produceOutputs(meta, report);

@@ -7,6 +7,7 @@
 #include "options/calm_options.h"
 #include "options/type_options.h"
 #include "outputs/history.h"
+#include "outputs/recent_changes.h"
 #include "outputs/sounds_speech.h"
 #include "plugin/contact_menu.h"
 #include "plugin/plugin_info.h"
@@ -136,6 +137,8 @@ int HOSTAPI onModulesLoaded(WParam, LParam)
     InitOptions();
     InitCalmOptions();
     CreatePopupRelay();
+    // Open before the queue, so the first report finds the list.
+    openRecentChanges();
     createPendingQueue();
     // A queue that could not start leaves tracking off: no change is taken up.
     if (plugin.pendingQueue) plugin.trackingStarted.store(1, std::memory_order_release);
@@ -146,6 +149,7 @@ int HOSTAPI onPreShutdown(WParam, LParam)
 {
     plugin.shutdownBegun.store(true, std::memory_order_release);
     destroyPendingQueue();
+    closeRecentChanges();
     DestroyPopupRelay();
     DeInitOptions();
     for (HookHandle& hook : plugin.hookHandles) {

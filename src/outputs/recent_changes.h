@@ -1,0 +1,50 @@
+// The session's reports for the recent-changes window: dispatch hands each
+// one over on the worker thread, the host's main thread copies them out.
+// Recording needs no window: the last N reports are kept from modules-loaded
+// to pre-shutdown, whether or not the window is ever opened.
+#pragma once
+
+#include "host/host_api.h"
+#include "outputs/recent_changes_ring.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// "RecentChangesLimit" (module "Kestrine", double word): how many reports
+// are kept; 0 keeps none. Larger stored values are taken as the maximum.
+constexpr char RECENT_CHANGES_LIMIT_KEY[] = "RecentChangesLimit";
+constexpr size_t RECENT_CHANGES_DEFAULT_LIMIT = 1000;
+constexpr size_t RECENT_CHANGES_MAX_LIMIT = 100000;
+
+// Modules loaded and pre-shutdown, main thread. Opening reads the limit from
+// the settings and starts an empty list; closing frees every report and
+// takes no more, until the next opening.
+void openRecentChanges();
+void closeRecentChanges();
+bool recentChangesAreOpen();
+
+// The window's menu: keeps the newest `limit` reports (cut to the maximum)
+// and stores the choice. Main thread.
+void setRecentChangesLimit(size_t limit);
+size_t recentChangesLimit();
+
+// Dispatch, on the worker thread: keeps the report of one change or removal,
+// its texts copied out of the variable list ("old", "new" and, where the type
+// has one, "msg"). Never calls the host and never waits for the window. A
+// report that finds no memory is dropped: the window is a convenience, the
+// other outputs do not depend on it.
+void noteRecentChange(int typeIndex, ContactHandle contact, bool isRemoval, const char16_t* const* variables,
+                      int count);
+
+// Main thread: appends to `out`, newest first, the reports kept whose
+// sequence number is above `after`, and re-arms the wake-up.
+void copyRecentChanges(uint64_t after, std::vector<RecentChangePtr>& out);
+
+// A reader that wants to hear of new reports (the window) installs a
+// wake-up. It is called on the worker thread with the sink's lock held, once
+// after the reader's last copy however many reports follow, so it must only
+// post and return. Once setRecentChangesWake(null, null) has returned it is
+// never called again: that is what makes it safe to destroy the window then.
+typedef void (*RecentChangesWake)(void* context);
+void setRecentChangesWake(RecentChangesWake wake, void* context);
