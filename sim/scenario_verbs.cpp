@@ -4,6 +4,7 @@
 #include "scenario_verbs.h"
 
 #include "host/host_clock.h"
+#include "host/recent_changes_services.h"
 #include "host/sim_host.h"
 #include "host/transcript.h"
 #include "plugin_loader.h"
@@ -350,6 +351,38 @@ void chooseMainMenuItem(ScenarioRun& run)
         run.fail("the main menu has no item '" + run.command->words[0] + "'");
 }
 
+std::string utf8Of(const char16_t* text) { return text ? simUtf16ToUtf8(text) : std::string(); }
+
+// "recent-changes": what Kestrine's recent-changes window shows, as the
+// plug-in's service describes it (the native build has no window to look at).
+void showRecentChanges(ScenarioRun& run)
+{
+    requireStarted(run);
+    RecentChangesShown shown{};
+    shown.cbSize = sizeof shown;
+    shown.row = -1;
+    if (!run.host.services.exists(kestrinenames::RECENT_CHANGES_SHOWN) ||
+        run.host.services.call(kestrinenames::RECENT_CHANGES_SHOWN, 0, reinterpret_cast<LParam>(&shown)) != 0) {
+        run.host.record("recent-changes", {{"window", "closed"}});
+        return;
+    }
+    const int rows = shown.shownRows;
+    run.host.record("recent-changes", {{"window", "open"},
+                                       {"contact", shown.contact ? run.host.nameOf(shown.contact) : "all"},
+                                       {"shown", std::to_string(rows)},
+                                       {"kept", std::to_string(shown.keptRows)},
+                                       {"title", utf8Of(shown.title)},
+                                       {"count", utf8Of(shown.countText)}});
+    const char* const names[RECENT_CHANGES_SHOWN_COLUMNS] = {"time", "contact", "type", "old", "new"};
+    for (int row = 0; row < rows; ++row) {
+        shown.row = row;
+        if (run.host.services.call(kestrinenames::RECENT_CHANGES_SHOWN, 0, reinterpret_cast<LParam>(&shown)) != 0) break;
+        std::vector<std::pair<std::string, std::string>> fields = {{"row", std::to_string(row + 1)}};
+        for (int i = 0; i < RECENT_CHANGES_SHOWN_COLUMNS; ++i) fields.push_back({names[i], utf8Of(shown.columns[i])});
+        run.host.record("recent-changes-row", std::move(fields));
+    }
+}
+
 // "show" and "hide" name kinds of transcript line; "end" is always printed.
 std::string transcriptKindError(const std::string& word)
 {
@@ -387,6 +420,7 @@ const ScenarioVerb verbs[] = {
     {"note", 1, 1, {}, [](ScenarioRun& run) { run.host.record("note", {{"text", run.command->words[0]}}); }, nullptr},
     {"logfile", 1, 1, {}, showLogFile, nullptr},
     {"remove-file", 1, 1, {}, removeFile, nullptr},
+    {"recent-changes", 0, 0, {}, showRecentChanges, nullptr},
     {"show", 0, 64, {}, [](ScenarioRun& run) { run.printed->show(run.command->words); }, transcriptKindError},
     {"hide", 0, 64, {}, [](ScenarioRun& run) { run.printed->hide(run.command->words); }, transcriptKindError},
     {"shutdown", 0, 0, {}, [](ScenarioRun& run) { requireStarted(run); run.host.shutdown(); run.host.joinThreads(); }, nullptr},

@@ -70,6 +70,7 @@ const char* const transcriptKinds[] = {
     "history-window", "message-window",
     "call", "setting", "note",
     "log-line", "log-file",
+    "recent-changes", "recent-changes-row",
     "end",
 };
 

@@ -105,17 +105,7 @@ intptr_t addItem(const TypeMenuItem& entry, int typeIndex, void* icon)
     createServiceParam(service, entry.service, typeIndex);
     // Only the format is translated: the description stays the table's.
     std::snprintf(text, sizeof text, translateNarrowFormat(entry.textFormat), type.description);
-    MenuItemRecord record;
-    std::memset(&record, 0, sizeof record);
-    record.cbSize = sizeof record;
-    record.name = text;
-    record.flags = TYPE_ITEM_FLAGS;
-    record.position = typeIndex;
-    record.icon = icon;
-    record.service = service;
-    record.popupParent = plugin.menuRoot;
-    record.popupPosition = MENU_POSITION;
-    return callService(hostnames::CLIST_ADD_CONTACT_MENU_ITEM, 0, reinterpret_cast<LParam>(&record));
+    return addContactMenuChild(text, service, typeIndex, icon);
 }
 
 void showItem(intptr_t item, bool shown)
@@ -147,6 +137,21 @@ void addContactMenuRoot()
     record.popupParent = -1;
     record.popupPosition = MENU_POSITION;
     plugin.menuRoot = callService(hostnames::CLIST_ADD_CONTACT_MENU_ITEM, 0, reinterpret_cast<LParam>(&record));
+}
+
+intptr_t addContactMenuChild(const char* text, const char* service, int position, void* icon)
+{
+    MenuItemRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.cbSize = sizeof record;
+    record.name = text;
+    record.flags = TYPE_ITEM_FLAGS;
+    record.position = position;
+    record.icon = icon;
+    record.service = service;
+    record.popupParent = plugin.menuRoot;
+    record.popupPosition = MENU_POSITION;
+    return callService(hostnames::CLIST_ADD_CONTACT_MENU_ITEM, 0, reinterpret_cast<LParam>(&record));
 }
 
 void addTypeMenuItems(int typeIndex, void* icon)

@@ -11,6 +11,10 @@
 // Start-up (Load): the root item, then each type's items and services.
 void addContactMenuRoot();
 void addTypeMenuItems(int typeIndex, void* icon);
+// An item under the root that calls `service` with the contact; `position`
+// orders it among the root's items (the types' are their typeIndex). The
+// host copies the texts and the icon. Returns the host's handle.
+intptr_t addContactMenuChild(const char* text, const char* service, int position, void* icon);
 // Handler of "CList/PreBuildContactMenu": shows and hides the items.
 int HOSTAPI onPreBuildContactMenu(WParam contact, LParam);
 

@@ -8,10 +8,12 @@
 #include "options/type_options.h"
 #include "outputs/history.h"
 #include "outputs/recent_changes.h"
+#include "outputs/recent_changes_window.h"
 #include "outputs/sounds_speech.h"
 #include "plugin/contact_menu.h"
 #include "plugin/plugin_info.h"
 #include "plugin/plugin_state.h"
+#include "plugin/recent_changes_menu.h"
 #include "popups/popups.h"
 #include "tracking/change_detection.h"
 #include "tracking/pending_queue.h"
@@ -139,6 +141,7 @@ int HOSTAPI onModulesLoaded(WParam, LParam)
     CreatePopupRelay();
     // Open before the queue, so the first report finds the list.
     openRecentChanges();
+    addRecentChangesMenus();
     createPendingQueue();
     // A queue that could not start leaves tracking off: no change is taken up.
     if (plugin.pendingQueue) plugin.trackingStarted.store(1, std::memory_order_release);
@@ -149,6 +152,9 @@ int HOSTAPI onPreShutdown(WParam, LParam)
 {
     plugin.shutdownBegun.store(true, std::memory_order_release);
     destroyPendingQueue();
+    // The window first: it takes its wake-up away before it goes, and it
+    // opens histories through the relay window.
+    CloseRecentChangesWindow();
     closeRecentChanges();
     DestroyPopupRelay();
     DeInitOptions();

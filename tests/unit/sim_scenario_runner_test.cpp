@@ -275,7 +275,9 @@ TEST_F(SimScenarioRunner, EveryKindTheHostRecordsCanBeShownAndHidden)
         "write alice ICQ Nick wide \"Al\"\n"
         "wait 5s\n"
         "delete alice ICQ Nick\n"
-        "menu alice\n"
+        "menu alice \"Recent changes...\"\n"
+        "main-menu \"Recent changes\"\n"
+        "recent-changes\n"
         "options\n"
         "call NickHistory/Enabled alice\n"
         "settings alice Kestrine\n"
@@ -361,12 +363,25 @@ TEST_F(SimScenarioRunner, MenuItemsAreChosenByTheirNames)
         "contact alice protocol=ICQ\n"
         "write null Kestrine UnifiedContextMenus byte 1\n"
         "start\n"
-        "show menu-item-chosen\n"
-        "menu alice \"Ignore Nickname changes\"\n");
+        "show menu-item-chosen recent-changes\n"
+        "recent-changes\n"
+        "main-menu \"Recent changes\"\n"
+        "recent-changes\n"
+        "menu alice \"Ignore Nickname changes\"\n"
+        "menu alice \"Recent changes...\"\n"
+        "recent-changes\n");
     EXPECT_EQ(withoutStamps(linesOf(out)),
               (std::vector<std::string>{
+                  "recent-changes window=closed",
+                  "menu-item-chosen menu=main name=\"Recent changes\" service=Kestrine/RecentChanges result=0",
+                  "recent-changes window=open contact=all shown=0 kept=0 title=\"Recent changes\" "
+                  "count=\"0 of 0 changes shown\"",
                   "menu-item-chosen menu=contact contact=alice name=\"Ignore Nickname changes\" "
                   "service=NickHistory/Disable result=0",
+                  "menu-item-chosen menu=contact contact=alice name=\"Recent changes...\" "
+                  "service=Kestrine/RecentChanges result=0",
+                  "recent-changes window=open contact=alice shown=0 kept=0 title=\"Recent changes: alice\" "
+                  "count=\"0 of 0 changes shown\"",
                   "end live-blocks=0",
               }));
     StoredValue flag;

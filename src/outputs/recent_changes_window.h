@@ -1,0 +1,36 @@
+// The recent-changes window as the rest of the plug-in sees it: opened from
+// the menus (and later from a summary popup's click), closed by the user or
+// at pre-shutdown. Its contents are the one open RecentChangesView; in the
+// Windows build a dialog draws it (recent_changes_dialog_win32.cpp), in the
+// native build there is no dialog and the view alone is the window. Main
+// thread only.
+#pragma once
+
+#include "host/host_api.h"
+
+class RecentChangesView;
+
+// Opens the window filtered to `contact` (null: every contact), or, when it
+// is open, filters it so and brings it forward. Nothing while the sink is
+// closed (before modules-loaded, after pre-shutdown).
+void OpenRecentChangesWindow(ContactHandle contact);
+// Closes the window and frees what it shows; nothing when it is closed.
+void CloseRecentChangesWindow();
+// The view of the open window, null when it is closed.
+RecentChangesView* OpenRecentChangesView();
+// Takes the reports that came since the window last looked, as its wake-up
+// does; the dialog shows them at once.
+void RefreshRecentChangesWindow();
+
+// What draws the view: the Win32 dialog's entry points, which the portable
+// part calls after it has changed the view.
+struct RecentChangesDialogOps {
+    bool (*show)(RecentChangesView& view);  // creates the dialog or brings it forward; false if it could not
+    void (*viewChanged)();                  // the filter changed from outside (a menu)
+    void (*close)();                        // destroys the dialog
+};
+extern const RecentChangesDialogOps recentChangesDialog;  // Windows build only
+
+// The dialog, as it goes (the user closed it, or close() above): the view
+// is freed. Called from its WM_DESTROY, after it took its wake-up away.
+void RecentChangesDialogDestroyed();
