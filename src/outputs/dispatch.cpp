@@ -5,6 +5,8 @@
 #include "host/bindings.h"
 #include "host/host_names.h"
 #include "host/translation_guard.h"
+#include "options/calm_options.h"
+#include "outputs/calm_rules.h"
 #include "outputs/history.h"
 #include "outputs/outputs.h"
 #include "outputs/recent_changes.h"
@@ -68,11 +70,24 @@ void produce(const Output (&outputs)[N], ContactHandle target, const Report& r)
     }
 }
 
+// With a calm rule on, the rules say which of the outputs on for the target
+// are raised now; the others are held (outputs/calm_rules.h).
+void produceCalmly(ContactHandle target, const Report& r)
+{
+    const unsigned raised = calmOutputsFor(
+        {target, r.typeIndex, r.isRemoval, r.variables, r.count, calmOutputsOn(r.typeIndex, target)});
+    for (const Output& output : noisyOutputs) {
+        if (shutdownHasBegun()) return;
+        if ((raised >> output.kind) & 1u) output.produce(target, r);
+    }
+}
+
 void produceOutputs(ContactHandle target, const Report& r)
 {
     produce(logOutputs, target, r);
-    if (r.isMain && !shutdownHasBegun() && mayNotify(target, r.typeIndex, r.hadStoredCopy))
-        produce(noisyOutputs, target, r);
+    if (!r.isMain || shutdownHasBegun() || !mayNotify(target, r.typeIndex, r.hadStoredCopy)) return;
+    if (calmRulesOn()) produceCalmly(target, r);
+    else produce(noisyOutputs, target, r);
 }
 
 // The metacontact that sees this change too: only for types not tracked on

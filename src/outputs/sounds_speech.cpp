@@ -62,18 +62,23 @@ void speakOwnTemplate(ContactHandle contact, int typeIndex, bool isRemoval, cons
     const char16_t* templateText = isRemoval ? options->SpeakTemplateRemoved : options->SpeakTemplateChanged;
     TextBuffer text{};
     expandTemplate(text, contact, templateText, variables, count);
-    // No text, or no narrow copy of it, means the host had no memory to give:
-    // there is nothing to say.
-    if (text.text && serviceExists(hostnames::SPEAK_SAY_WIDE)) {
-        callService(hostnames::SPEAK_SAY_WIDE, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(text.text));
-    } else if (char* narrow = text.text && mmi.u2a ? mmi.u2a(text.text) : nullptr) {
-        callService(hostnames::SPEAK_SAY, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(narrow));
-        mmi.free(narrow);
-    }
+    speakText(contact, text.text);
     textBufferRelease(text);
 }
 
 }  // namespace
+
+void speakText(ContactHandle contact, const char16_t* text)
+{
+    // No text, or no narrow copy of it, means the host had no memory to give:
+    // there is nothing to say.
+    if (text && serviceExists(hostnames::SPEAK_SAY_WIDE)) {
+        callService(hostnames::SPEAK_SAY_WIDE, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(text));
+    } else if (char* narrow = text && serviceExists(hostnames::SPEAK_SAY) && mmi.u2a ? mmi.u2a(text) : nullptr) {
+        callService(hostnames::SPEAK_SAY, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(narrow));
+        mmi.free(narrow);
+    }
+}
 
 bool ownSpeechTemplatesApply()
 {

@@ -1,6 +1,8 @@
 // Host sounds and speech announcements for reported changes.
 #pragma once
 
+#include "host/host_api.h"
+
 // Start-up: the type's sounds (Load) and its speech registration (modules loaded).
 void registerTypeSounds(int typeIndex);
 void registerSpeechType(int typeIndex);
@@ -8,3 +10,7 @@ void registerSpeechType(int typeIndex);
 // True when the speech companion takes finished texts ("Speak/Say") and holds
 // no templates of its own ("Speak/SayEx"): the plug-in's own speech options apply.
 bool ownSpeechTemplatesApply();
+
+// A finished text for the contact through "Speak/SayW", else as narrow text
+// through "Speak/Say"; nothing with neither, or with a null text.
+void speakText(ContactHandle contact, const char16_t* text);

@@ -6,6 +6,7 @@
 #include "host/host_names.h"
 #include "options/calm_options.h"
 #include "options/type_options.h"
+#include "outputs/calm_rules.h"
 #include "outputs/history.h"
 #include "outputs/recent_changes.h"
 #include "outputs/recent_changes_window.h"
@@ -138,6 +139,7 @@ int HOSTAPI onModulesLoaded(WParam, LParam)
     registerWithUpdater();
     InitOptions();
     InitCalmOptions();
+    startCalmRules();
     CreatePopupRelay();
     // Open before the queue, so the first report finds the list.
     openRecentChanges();
@@ -157,6 +159,8 @@ int HOSTAPI onPreShutdown(WParam, LParam)
     CloseRecentChangesWindow();
     closeRecentChanges();
     DestroyPopupRelay();
+    // The queue is gone, and with it the calls that would end what is held.
+    stopCalmRules();
     DeInitOptions();
     for (HookHandle& hook : plugin.hookHandles) {
         unhookEvent(hook);

@@ -13,8 +13,15 @@ intptr_t HOSTAPI_WINDOW PopupRelayProc(void* window, unsigned message, WParam wP
     if (message == POPUP_RELAY_MESSAGE) {
         if (lParam == POPUP_ACTION_SHOW_HISTORY) callService(hostnames::HISTORY_SHOW, wParam, 0);
         else if (lParam == POPUP_ACTION_OPEN_MESSAGE_WINDOW) callService(hostnames::MESSAGE_SEND_COMMAND, wParam, 0);
+    } else if (message == POPUP_RELAY_SUMMARY_MESSAGE) {
+        OpenSummaryTarget(reinterpret_cast<ContactHandle>(wParam));
     }
     return platformDefaultWindowProc(window, message, wParam, lParam);
+}
+
+void OpenSummaryTarget(ContactHandle firstContact)
+{
+    if (firstContact) callService(hostnames::HISTORY_SHOW, reinterpret_cast<WParam>(firstContact), 0);
 }
 
 void CreatePopupRelay()

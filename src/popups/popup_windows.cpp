@@ -1,5 +1,6 @@
 // The window procedures the popup companion runs for Kestrine's popups: the
-// click actions of change popups, and previews that any click closes.
+// click actions of change popups, summaries that open their target, and
+// previews that any click closes.
 #include "host/bindings.h"
 #include "host/host_names.h"
 #include "options/type_options.h"
@@ -14,11 +15,14 @@ namespace {
 bool isClick(unsigned message) { return message == POPUP_MESSAGE_LEFT_CLICK || message == POPUP_MESSAGE_RIGHT_CLICK; }
 
 // The data the popup was raised with; none when the companion cannot say.
-PopupClickData* clickDataOf(void* window)
+template <typename Data>
+Data* pluginDataOf(void* window)
 {
     if (!serviceExists(hostnames::POPUP_GET_PLUGIN_DATA)) return nullptr;
-    return callServiceForPointer<PopupClickData>(hostnames::POPUP_GET_PLUGIN_DATA, reinterpret_cast<WParam>(window));
+    return callServiceForPointer<Data>(hostnames::POPUP_GET_PLUGIN_DATA, reinterpret_cast<WParam>(window));
 }
+
+PopupClickData* clickDataOf(void* window) { return pluginDataOf<PopupClickData>(window); }
 
 }  // namespace
 
@@ -53,5 +57,24 @@ intptr_t HOSTAPI_WINDOW PreviewPopupProc(void* window, unsigned message, WParam 
         return 1;
     }
     if (message == POPUP_MESSAGE_FREE_DATA) return 1;  // a preview holds no data
+    return platformDefaultWindowProc(window, message, wParam, lParam);
+}
+
+// Not the type's click options: a summary is about many contacts, so a left
+// click opens what OpenSummaryTarget opens and any click closes it.
+intptr_t HOSTAPI_WINDOW SummaryPopupProc(void* window, unsigned message, WParam wParam, LParam lParam)
+{
+    if (isClick(message)) {
+        const SummaryClickData* data = pluginDataOf<SummaryClickData>(window);
+        if (data && message == POPUP_MESSAGE_LEFT_CLICK)
+            platformSendMessage(plugin.popupRelayWindow.load(), POPUP_RELAY_SUMMARY_MESSAGE,
+                                reinterpret_cast<WParam>(data->firstContact), 0);
+        platformSendMessage(window, POPUP_MESSAGE_CLOSE, 0, 0);
+        return 1;
+    }
+    if (message == POPUP_MESSAGE_FREE_DATA) {
+        delete pluginDataOf<SummaryClickData>(window);
+        return 1;
+    }
     return platformDefaultWindowProc(window, message, wParam, lParam);
 }

@@ -32,7 +32,7 @@ struct PopupLook {
     int delaySeconds;
 };
 
-PopupLook lookOf(const TypeOptions& o, int typeIndex, PopupClickData* clickData, bool isPreview)
+PopupLook lookOf(const TypeOptions& o, int typeIndex, PopupWindowProc windowProc, void* data)
 {
     PopupLook look;
     look.icon = getHistoryEventIcon(trackedTypes[typeIndex].eventType);
@@ -46,8 +46,8 @@ PopupLook lookOf(const TypeOptions& o, int typeIndex, PopupClickData* clickData,
         look.background = o.PopupsBgColor;
         look.text = o.PopupsTextColor;
     }
-    look.windowProc = isPreview ? PreviewPopupProc : ChangePopupProc;
-    look.data = isPreview ? nullptr : clickData;
+    look.windowProc = windowProc;
+    look.data = data;
     if (o.PopupsDelayType == POPUP_DELAY_CUSTOM) look.delaySeconds = o.PopupsTimeout;
     else if (o.PopupsDelayType == POPUP_DELAY_PERMANENT) look.delaySeconds = -1;
     else look.delaySeconds = 0;
@@ -128,17 +128,46 @@ bool HasPopupCompanion()
     return serviceExists(hostnames::POPUP_ADD_NARROW) || serviceExists(hostnames::POPUP_ADD_WIDE);
 }
 
-bool SubmitPopup(ContactHandle contact, const char16_t* title, const char16_t* text, PopupClickData* clickData,
-                 bool isPreview, const TypeOptions& options, int typeIndex)
+namespace {
+
+// Change, preview and summary popups alike: false, with `data` still the
+// caller's, when no popup was taken.
+bool submitWith(ContactHandle contact, const char16_t* title, const char16_t* text, PopupWindowProc windowProc,
+                void* data, const TypeOptions& options, int typeIndex)
 {
     if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT) return false;
     bool wide = serviceExists(hostnames::POPUP_ADD_WIDE);
     if (!wide && !serviceExists(hostnames::POPUP_ADD_NARROW)) return false;
-    PopupLook look = lookOf(options, typeIndex, clickData, isPreview);
+    PopupLook look = lookOf(options, typeIndex, windowProc, data);
     const bool taken = wide ? submitWide(contact, title, text, look) : submitNarrow(contact, title, text, look);
     // The companion kept its own copy of the icon, if it wanted one.
     releaseHistoryEventIcon(look.icon);
     return taken;
+}
+
+// A popup of the contact, its text expanded from `templateText`.
+void raiseContactPopup(ContactHandle contact, int typeIndex, const TypeOptions& o, const char16_t* templateText,
+                       const char16_t* const* variables, int count)
+{
+    TextBuffer text{};
+    expandTemplate(text, contact, templateText, variables, count);
+    // No text means the host had no memory to give: a popup without what
+    // changed would say nothing true. Without its record a popup's clicks
+    // would have nothing to read: no popup then either.
+    auto* clickData = text.text ? new (std::nothrow) PopupClickData{contact, typeIndex} : nullptr;
+    if (clickData) {
+        if (!SubmitPopup(contact, nullptr, text.text, clickData, false, o, typeIndex)) delete clickData;
+    }
+    textBufferRelease(text);
+}
+
+}  // namespace
+
+bool SubmitPopup(ContactHandle contact, const char16_t* title, const char16_t* text, PopupClickData* clickData,
+                 bool isPreview, const TypeOptions& options, int typeIndex)
+{
+    return submitWith(contact, title, text, isPreview ? PreviewPopupProc : ChangePopupProc,
+                      isPreview ? nullptr : clickData, options, typeIndex);
 }
 
 void RaiseChangePopup(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* const* variables, int count)
@@ -146,16 +175,26 @@ void RaiseChangePopup(ContactHandle contact, int typeIndex, bool isRemoval, cons
     if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT) return;
     std::shared_ptr<const TypeOptions> o = typeOptionsOf(typeIndex);
     if (!(isRemoval ? o->PopupsTrackRemoves : o->PopupsTrackChanges)) return;
-    TextBuffer text{};
-    expandTemplate(text, contact, isRemoval ? o->PopupsTemplateRemoved : o->PopupsTemplateChanged, variables, count);
-    // No text means the host had no memory to give: a popup without what
-    // changed would say nothing true. Without its record a popup's clicks
-    // would have nothing to read: no popup then either.
-    auto* clickData = text.text ? new (std::nothrow) PopupClickData{contact, typeIndex} : nullptr;
-    if (clickData) {
-        if (!SubmitPopup(contact, nullptr, text.text, clickData, false, *o, typeIndex)) delete clickData;
-    }
-    textBufferRelease(text);
+    raiseContactPopup(contact, typeIndex, *o, isRemoval ? o->PopupsTemplateRemoved : o->PopupsTemplateChanged, variables,
+                      count);
+}
+
+void RaiseFlappingPopup(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* templateText,
+                        const char16_t* const* variables, int count)
+{
+    if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT) return;
+    std::shared_ptr<const TypeOptions> o = typeOptionsOf(typeIndex);
+    if (!(isRemoval ? o->PopupsTrackRemoves : o->PopupsTrackChanges)) return;
+    raiseContactPopup(contact, typeIndex, *o, templateText, variables, count);
+}
+
+void RaiseSummaryPopup(int typeIndex, ContactHandle firstContact, const char16_t* title, const char16_t* text)
+{
+    if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT) return;
+    std::shared_ptr<const TypeOptions> o = typeOptionsOf(typeIndex);
+    if (!o->PopupsTrackChanges && !o->PopupsTrackRemoves) return;
+    auto* data = new (std::nothrow) SummaryClickData{firstContact};
+    if (data && !submitWith(nullptr, title, text, SummaryPopupProc, data, *o, typeIndex)) delete data;
 }
 
 void RaisePreviewPopup(int typeIndex, const char16_t* title, const char16_t* text, const TypeOptions& options)

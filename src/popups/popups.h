@@ -24,6 +24,8 @@ enum PopupAction : uint16_t {
 
 // Sent to the relay window: wParam the contact, lParam the PopupAction.
 constexpr unsigned POPUP_RELAY_MESSAGE = 0x0401;  // WM_USER + 1
+// Sent to the relay window for a click on a summary popup: wParam its first contact.
+constexpr unsigned POPUP_RELAY_SUMMARY_MESSAGE = 0x0402;  // WM_USER + 2
 
 // The plug-in data of a change popup, from the ordinary heap. From submission
 // on it belongs to the popup: ChangePopupProc deletes it when the companion
@@ -33,11 +35,31 @@ struct PopupClickData {
     int32_t typeIndex;
 };
 
+// The plug-in data of a summary popup (a burst's, the digest), from the
+// ordinary heap; SummaryPopupProc deletes it with the popup, as above.
+struct SummaryClickData {
+    ContactHandle firstContact;
+};
+
 // Modules loaded and pre-shutdown, on the main thread: the hidden window
 // whose procedure runs a popup click's host action on that thread.
 void CreatePopupRelay();
 void DestroyPopupRelay();
 
+
+// Where a click on a summary or digest popup goes, on the main thread: the
+// one place for it. Today the history of the summary's first contact.
+void OpenSummaryTarget(ContactHandle firstContact);
+
+// A flapping contact's summary: a change popup of the contact in every way,
+// but with its text from `templateText` (the calm summary template).
+void RaiseFlappingPopup(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* templateText,
+                        const char16_t* const* variables, int count);
+// A popup that sums up several contacts' changes: `title` and `text` as
+// given, the colours and delay of the type's popups, and clicks that go to
+// OpenSummaryTarget (left) or close it (right). Nothing when the type's
+// popups are off for both changes and removals.
+void RaiseSummaryPopup(int typeIndex, ContactHandle firstContact, const char16_t* title, const char16_t* text);
 
 // A popup with no contact and no click data, showing `title` and `text` as
 // given; of `options` only the colours and the delay are read.
@@ -54,4 +76,5 @@ bool SubmitPopup(ContactHandle contact, const char16_t* title, const char16_t* t
 // Window procedures of change and preview popups, and of the relay window.
 intptr_t HOSTAPI_WINDOW ChangePopupProc(void* window, unsigned message, WParam wParam, LParam lParam);
 intptr_t HOSTAPI_WINDOW PreviewPopupProc(void* window, unsigned message, WParam wParam, LParam lParam);
+intptr_t HOSTAPI_WINDOW SummaryPopupProc(void* window, unsigned message, WParam wParam, LParam lParam);
 intptr_t HOSTAPI_WINDOW PopupRelayProc(void* window, unsigned message, WParam wParam, LParam lParam);

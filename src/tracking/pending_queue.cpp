@@ -1,6 +1,7 @@
 // Creation and teardown of the plug-in's delayed call queue.
 #include "tracking/pending_queue.h"
 
+#include "outputs/calm_rules.h"
 #include "platform/platform.h"
 #include "plugin/plugin_state.h"
 #include "tracking/change_detection.h"
@@ -17,9 +18,20 @@ QueueUse::QueueUse() : queue_(nullptr)
 
 QueueUse::~QueueUse() { plugin.queueUsers.fetch_sub(1); }
 
+namespace {
+
+// The queue's one handler: each call to the job of its kind.
+void runQueuedCall(ContactHandle contact, void* param)
+{
+    if (contact == calmCallContact()) runCalmCall(param);
+    else runPendingChange(contact, param);
+}
+
+}  // namespace
+
 void createPendingQueue()
 {
-    auto* queue = new DelayedCallQueue(runPendingChange);
+    auto* queue = new DelayedCallQueue(runQueuedCall);
     if (!queue->isRunning()) {
         // Without a worker nothing would ever run: tracking stays off.
         delete queue;
@@ -40,7 +52,9 @@ void destroyPendingQueue()
         // call out before running it, so nothing here is in use.
         queue->lock();
         for (int i = queue->count() - 1; i >= 0; --i) {
-            delete static_cast<PendingChange*>(queue->itemAt(i)->param);
+            const QueuedCall* call = queue->itemAt(i);
+            if (call->contact == calmCallContact()) dropCalmCall(call->param);
+            else delete static_cast<PendingChange*>(call->param);
             queue->removeAt(i);
         }
         queue->unlock();

@@ -4,10 +4,17 @@
 
 class DelayedCallQueue;
 
-// Modules loaded: the one queue, with change detection's examination as its
-// handler; plugin.pendingQueue stays null when it could not start, and
-// tracking then stays off. Pre-shutdown: closes the gate below, then tears
-// the queue down.
+// Modules loaded: the one queue; plugin.pendingQueue stays null when it
+// could not start, and tracking then stays off. Pre-shutdown: closes the gate
+// below, then tears the queue down, freeing the params of the calls dropped.
+//
+// Two kinds of call share the queue, told apart by their contact:
+//  - an examination: a real contact, and a PendingChange as its param, run
+//    by change detection (runPendingChange);
+//  - a calm call: calmCallContact(), an address that is no contact, and a
+//    param of the calm rules, run by runCalmCall (outputs/calm_rules.h).
+// Change detection only ever looks at one real contact's calls, so it never
+// meets a calm call.
 void createPendingQueue();
 void destroyPendingQueue();
 

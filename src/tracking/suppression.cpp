@@ -5,6 +5,7 @@
 #include "host/host_names.h"
 #include "host/settings_keys.h"
 #include "options/type_options.h"
+#include "outputs/calm_rules.h"
 #include "platform/platform.h"
 #include "plugin/plugin_state.h"
 #include "tracking/suppression.h"
@@ -39,6 +40,8 @@ int HOSTAPI onProtocolAck(WParam, LParam lParam)
     int lastStatus = static_cast<int>(readNumberSetting(nullptr, KESTRINE_MODULE, statusKey, STATUS_OFFLINE));
     if (isOnline(newStatus) != isOnline(lastStatus)) writeNumberSetting(nullptr, KESTRINE_MODULE, tickKey, SETTING_DWORD, platformTickCount());
     writeNumberSetting(nullptr, KESTRINE_MODULE, statusKey, SETTING_WORD, static_cast<uint32_t>(newStatus) & 0xFFFF);
+    // Back online: the digest of what was held, raised on the worker.
+    calmOwnStatusChanged(ack->module, lastStatus, newStatus);
     return 0;
 }
 
