@@ -6,6 +6,7 @@
 #include "options/type_options.h"
 #include "outputs/outputs.h"
 #include "platform/seams.h"
+#include "support/file_folder_fixture.h"
 #include "support/log_reader.h"
 #include "support/plugin_fixture.h"
 #include "tracking/tracked_types.h"
@@ -32,53 +33,8 @@ namespace fs = std::filesystem;
 
 StoredValue wide(const std::u16string& text) { return StoredValue::wideText(text); }
 
-class LogFile : public PluginFixture {
+class LogFile : public FileFolderFixture {
 protected:
-    void SetUp() override
-    {
-        PluginFixture::SetUp();
-        static int serial = 0;
-        auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        folder_ = fs::temp_directory_path() /
-                  ("kestrine-log-test-" + std::to_string(stamp) + "-" + std::to_string(++serial));
-        fs::create_directories(folder_);
-#ifdef _WIN32
-        base_ = folder_.u16string() + u"\\";
-#else
-        platformSetDriveRoot(folder_.string().c_str());
-        base_ = u"C:\\";
-#endif
-    }
-
-    void TearDown() override
-    {
-        PluginFixture::TearDown();
-        platformSetDriveRoot(nullptr);
-        std::error_code ignored;
-        for (auto it = fs::recursive_directory_iterator(folder_, ignored); it != fs::recursive_directory_iterator();
-             it.increment(ignored))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(folder_, ignored);
-    }
-
-    // A path in the host's form inside the test's folder.
-    std::u16string at(const std::u16string& relative) const { return base_ + relative; }
-
-    static fs::path onDisk(const std::u16string& hostPath)
-    {
-        char buffer[4096];
-        platformFileSystemPath(hostPath.c_str(), buffer, sizeof buffer);
-        return fs::u8path(buffer);
-    }
-
-    static std::string contents(const std::u16string& hostPath)
-    {
-        std::ifstream in(onDisk(hostPath), std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-
     // The file options of a type; they are read at start-up, so they go in before.
     void track(int typeIndex, const std::u16string& file, const std::u16string& changed = u"%new%",
                const std::u16string& removed = u"removed %old%", uint8_t changes = 1, uint8_t removes = 1)
@@ -124,8 +80,6 @@ protected:
         return out;
     }
 
-    fs::path folder_;
-    std::u16string base_;
     ContactHandle ann = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "options/type_options.h"
 #include "outputs/outputs.h"
 #include "platform/seams.h"
+#include "support/file_folder_fixture.h"
 #include "support/platform_faults.h"
 #include "support/plugin_fixture.h"
 #include "tracking/tracked_types.h"
@@ -28,49 +29,12 @@ const std::string FIRST = "first\r\n";
 const std::string SECOND = "second line\r\n";  // 13 bytes
 const std::string THIRD = "third\r\n";
 
-class PlatformFaults : public PluginFixture {
+class PlatformFaults : public FileFolderFixture {
 protected:
-    void SetUp() override
-    {
-        PluginFixture::SetUp();
-        static int serial = 0;
-        auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        folder_ = fs::temp_directory_path() /
-                  ("kestrine-faults-test-" + std::to_string(stamp) + "-" + std::to_string(++serial));
-        fs::create_directories(folder_);
-#ifdef _WIN32
-        base_ = folder_.u16string() + u"\\";
-#else
-        platformSetDriveRoot(folder_.string().c_str());
-        base_ = u"C:\\";
-#endif
-    }
-
     void TearDown() override
     {
         platformRestoreSystemCalls();
-        PluginFixture::TearDown();
-        platformSetDriveRoot(nullptr);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
-    // A path in the host's form inside the test's folder.
-    std::u16string at(const std::u16string& relative) const { return base_ + relative; }
-
-    static fs::path onDisk(const std::u16string& hostPath)
-    {
-        char buffer[4096];
-        platformFileSystemPath(hostPath.c_str(), buffer, sizeof buffer);
-        return fs::u8path(buffer);
-    }
-
-    static std::string contents(const std::u16string& hostPath)
-    {
-        std::ifstream in(onDisk(hostPath), std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
+        FileFolderFixture::TearDown();
     }
 
     static void replaceFile(const std::u16string& hostPath, const std::string& bytes)
@@ -84,8 +48,6 @@ protected:
         return platformAppendToFile(hostPath.c_str(), bytes.data(), bytes.size());
     }
 
-    fs::path folder_;
-    std::u16string base_;
 };
 
 // Every call the primitives make can be made to fail, under one name each.
