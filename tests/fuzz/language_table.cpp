@@ -8,6 +8,7 @@
 #include "host/memory.h"
 #include "host/sim_host.h"
 #include "linked_plugin.h"
+#include "support/full_protocol.h"
 #include "support/fuzz_input.h"
 #include "text_convert.h"
 
@@ -71,12 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     companions.historyEvents = companions.popupsWide = companions.speechSay = companions.speechSayW = true;
     companions.metacontacts = in.chance(128);
     host.setCompanions(companions);
-    SimProtocol protocol;
-    protocol.name = "ICQ";
-    protocol.status = STATUS_ONLINE;
-    protocol.caps[1] = 0x80;
-    protocol.services = {"/GetCaps", "/GetStatus", "/GetName", "/SetListeningTo", "/GetXStatus"};
-    host.addProtocol(protocol);
+    host.addProtocol(fullProtocol());
     ContactHandle ann = host.database.addContact({"ann", "ICQ"}, false);
     host.setDisplayName(ann, "Ann");
     host.database.write(ann, "ICQ", "Status", StoredValue::word(STATUS_ONLINE));

@@ -10,6 +10,7 @@
 #include "host/temporary_drive_root.h"
 #include "linked_plugin.h"
 #include "options/type_options.h"
+#include "support/full_protocol.h"
 #include "support/fuzz_input.h"
 #include "tracking/tracked_types.h"
 
@@ -82,12 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     companions.historyEvents = companions.popupsWide = companions.speechSay = companions.speechSayW = true;
     companions.variablesEx = in.chance(64);
     host.setCompanions(companions);
-    SimProtocol protocol;
-    protocol.name = "ICQ";
-    protocol.status = STATUS_ONLINE;
-    protocol.caps[1] = 0x80;
-    protocol.services = {"/GetCaps", "/GetStatus", "/GetName", "/SetListeningTo", "/GetXStatus"};
-    host.addProtocol(protocol);
+    host.addProtocol(fullProtocol());
     ContactHandle ann = host.database.addContact({"ann", "ICQ"}, false);
     host.database.write(ann, "ICQ", "Status", StoredValue::word(STATUS_ONLINE));
 

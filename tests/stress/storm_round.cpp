@@ -11,6 +11,7 @@
 #include "linked_plugin.h"
 #include "options/type_options.h"
 #include "platform/seams.h"
+#include "support/full_protocol.h"
 #include "tracking/tracked_types.h"
 
 #include <atomic>
@@ -239,12 +240,7 @@ void clickMenuItem(SimHost& host, Rng& rng, ContactHandle contact)
 
 void addProtocols(SimHost& host)
 {
-    SimProtocol full;
-    full.name = FULL_PROTOCOL;
-    full.status = STATUS_ONLINE;
-    full.caps[1] = 0x80;
-    full.services = {"/GetCaps", "/GetStatus", "/GetName", "/SetListeningTo", "/GetXStatus"};
-    host.addProtocol(full);
+    host.addProtocol(fullProtocol(FULL_PROTOCOL));
     SimProtocol plain;
     plain.name = PLAIN_PROTOCOL;
     plain.status = STATUS_ONLINE;

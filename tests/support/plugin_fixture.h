@@ -4,6 +4,7 @@
 
 #include "host/bindings.h"
 #include "linked_plugin.h"
+#include "support/full_protocol.h"
 #include "support/host_fixture.h"
 
 
@@ -26,12 +27,7 @@ protected:
     // listening, extended status).
     void addFullProtocol(const std::string& name = "ICQ", int ownStatus = STATUS_ONLINE)
     {
-        SimProtocol protocol;
-        protocol.name = name;
-        protocol.status = ownStatus;
-        protocol.caps[1] = 0x80;
-        protocol.services = {"/GetCaps", "/GetStatus", "/GetName", "/SetListeningTo", "/GetXStatus"};
-        host.addProtocol(protocol);
+        host.addProtocol(fullProtocol(name, ownStatus));
     }
 
     void write(ContactHandle contact, const std::string& module, const std::string& setting, const StoredValue& value)
