@@ -1,7 +1,7 @@
 # Native x86_64 build: the portable core, the simulator on a virtual clock,
 # unit tests, sanitizers, benchmarks.
 set(KESTRINE_TARGET_FLAVOUR native)
-set(KESTRINE_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/posix.cpp)
+set(KESTRINE_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/posix.cpp ${CMAKE_SOURCE_DIR}/src/platform/system_calls.cpp)
 find_package(Threads REQUIRED)
 set(KESTRINE_PLATFORM_LIBRARIES Threads::Threads)
 set(KESTRINE_SIM_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/sim/host/host_clock_virtual.cpp)

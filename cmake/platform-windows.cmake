@@ -1,6 +1,6 @@
 # Windows build: the product DLL, the Windows simulator and the tests under Wine.
 set(KESTRINE_TARGET_FLAVOUR windows)
-set(KESTRINE_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/win32.cpp)
+set(KESTRINE_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/win32.cpp ${CMAKE_SOURCE_DIR}/src/platform/system_calls.cpp)
 set(KESTRINE_PLATFORM_LIBRARIES "")
 set(KESTRINE_SIM_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/sim/host/host_clock_real.cpp)
 set(KESTRINE_SIM_PLATFORM_LIBRARIES "")

@@ -5,6 +5,7 @@
 // override (systemCalls below).
 #include "platform/platform.h"
 #include "platform/seams.h"
+#include "platform/system_calls.h"
 
 #include <atomic>
 #include <cctype>
@@ -105,11 +106,8 @@ bool isFolder(const std::string& path)
 
 // ---- System calls ----
 // Every call the file, folder, lock and event primitives make goes through
-// a row of this table, so that a test can put a stand-in of the same
-// signature in its place (platformSetSystemCall, seams.h) and make the call
-// fail the way the system would. The primitives only ever call `current`:
-// one load and one indirect call more than calling the system itself.
-// The rows and their signatures:
+// a row of this table (system_calls.h), so that a test can make it fail the
+// way the system would. The rows and their signatures:
 //   "open"         int (const char* path, int flags, mode_t mode)
 //   "fstat"        int (int fd, struct stat* info)
 //   "write"        ssize_t (int fd, const void* bytes, size_t size)
@@ -130,18 +128,6 @@ int openFile(const char* path, int flags, mode_t mode) { return open(path, flags
 void* createLock() { return new (std::nothrow) std::recursive_mutex; }
 void* createEvent() { return new (std::nothrow) EventState; }
 
-template <typename Function>
-PlatformSystemCall erased(Function function)
-{
-    return reinterpret_cast<PlatformSystemCall>(function);
-}
-
-struct SystemCall {
-    const char* name;
-    PlatformSystemCall original;               // the system's own
-    std::atomic<PlatformSystemCall> current;  // the one in use
-};
-
 enum SystemCallRow { CALL_OPEN, CALL_FSTAT, CALL_WRITE, CALL_FTRUNCATE, CALL_CLOSE, CALL_MKDIR, CALL_CREATE_LOCK,
                      CALL_CREATE_EVENT, CALL_COUNT };
 
@@ -160,7 +146,7 @@ SystemCall systemCalls[CALL_COUNT] = {
 template <typename Function>
 Function systemCall(SystemCallRow row)
 {
-    return reinterpret_cast<Function>(systemCalls[row].current.load(std::memory_order_acquire));
+    return currentSystemCall<Function>(systemCalls[row]);
 }
 
 int osOpen(const char* path, int flags, mode_t mode) { return systemCall<OpenCall>(CALL_OPEN)(path, flags, mode); }
@@ -172,39 +158,12 @@ int osMkdir(const char* path, mode_t mode) { return systemCall<MkdirCall>(CALL_M
 void* osCreateLock() { return systemCall<CreateCall>(CALL_CREATE_LOCK)(); }
 void* osCreateEvent() { return systemCall<CreateCall>(CALL_CREATE_EVENT)(); }
 
-SystemCall* findSystemCall(const char* name)
-{
-    for (SystemCall& call : systemCalls)
-        if (name && std::strcmp(call.name, name) == 0) return &call;
-    return nullptr;
-}
-
 }  // namespace
 
-bool platformSetSystemCall(const char* name, PlatformSystemCall replacement)
+SystemCall* platformSystemCallTable(size_t& count)
 {
-    SystemCall* call = findSystemCall(name);
-    if (!call) return false;
-    call->current.store(replacement ? replacement : call->original, std::memory_order_release);
-    return true;
-}
-
-PlatformSystemCall platformOriginalSystemCall(const char* name)
-{
-    SystemCall* call = findSystemCall(name);
-    return call ? call->original : nullptr;
-}
-
-const char* platformNextSystemCall(const char* name)
-{
-    if (!name) return systemCalls[0].name;
-    SystemCall* call = findSystemCall(name);
-    return call && call + 1 < systemCalls + CALL_COUNT ? call[1].name : nullptr;
-}
-
-void platformRestoreSystemCalls()
-{
-    for (SystemCall& call : systemCalls) call.current.store(call.original, std::memory_order_release);
+    count = CALL_COUNT;
+    return systemCalls;
 }
 
 void platformInstallClock(const ClockHooks* hooks) { installedClock.store(hooks); }

@@ -2,6 +2,7 @@
 // The file, folder, lock and event primitives reach the system through a
 // table a test can override (systemCalls below).
 #include "platform/seams.h"
+#include "platform/system_calls.h"
 
 #include <windows.h>
 
@@ -16,25 +17,11 @@ namespace {
 
 // ---- System calls ----
 // Every call the file, folder, lock and event primitives make goes through
-// a row of this table, so that a test can put a stand-in of the same
-// signature in its place (platformSetSystemCall, seams.h) and make the call
-// fail the way the system would. The primitives only ever call `current`:
-// one load and one indirect call more than calling the system itself. Each
-// row is named after its function and has that function's signature.
+// a row of this table (system_calls.h), so that a test can make it fail the
+// way the system would. Each row is named after its function and has that
+// function's signature.
 // The functions are imported, so the rows are filled in as the library
 // starts, before any of its code can run.
-struct SystemCall {
-    const char* name;
-    PlatformSystemCall original;               // the system's own
-    std::atomic<PlatformSystemCall> current;  // the one in use
-};
-
-template <typename Function>
-PlatformSystemCall erased(Function function)
-{
-    return reinterpret_cast<PlatformSystemCall>(function);
-}
-
 enum SystemCallRow { CALL_CREATE_FILE, CALL_GET_FILE_SIZE, CALL_WRITE_FILE, CALL_SET_FILE_POINTER, CALL_SET_END_OF_FILE,
                      CALL_CLOSE_HANDLE, CALL_CREATE_DIRECTORY, CALL_INITIALIZE_CRITICAL_SECTION, CALL_CREATE_EVENT,
                      CALL_COUNT };
@@ -56,7 +43,7 @@ SystemCall systemCalls[CALL_COUNT] = {
 template <typename Function>
 Function systemCall(SystemCallRow row)
 {
-    return reinterpret_cast<Function>(systemCalls[row].current.load(std::memory_order_acquire));
+    return currentSystemCall<Function>(systemCalls[row]);
 }
 
 HANDLE osCreateFileW(const wchar_t* path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
@@ -100,13 +87,6 @@ HANDLE osCreateEventW(SECURITY_ATTRIBUTES* security, BOOL manualReset, BOOL init
     return systemCall<decltype(&CreateEventW)>(CALL_CREATE_EVENT)(security, manualReset, initialState, name);
 }
 
-SystemCall* findSystemCall(const char* name)
-{
-    for (SystemCall& call : systemCalls)
-        if (name && std::strcmp(call.name, name) == 0) return &call;
-    return nullptr;
-}
-
 // A critical section of its own, or null when the system has none to give.
 CRITICAL_SECTION* createSection()
 {
@@ -120,30 +100,10 @@ CRITICAL_SECTION* createSection()
 
 }  // namespace
 
-bool platformSetSystemCall(const char* name, PlatformSystemCall replacement)
+SystemCall* platformSystemCallTable(size_t& count)
 {
-    SystemCall* call = findSystemCall(name);
-    if (!call) return false;
-    call->current.store(replacement ? replacement : call->original, std::memory_order_release);
-    return true;
-}
-
-PlatformSystemCall platformOriginalSystemCall(const char* name)
-{
-    SystemCall* call = findSystemCall(name);
-    return call ? call->original : nullptr;
-}
-
-const char* platformNextSystemCall(const char* name)
-{
-    if (!name) return systemCalls[0].name;
-    SystemCall* call = findSystemCall(name);
-    return call && call + 1 < systemCalls + CALL_COUNT ? call[1].name : nullptr;
-}
-
-void platformRestoreSystemCalls()
-{
-    for (SystemCall& call : systemCalls) call.current.store(call.original, std::memory_order_release);
+    count = CALL_COUNT;
+    return systemCalls;
 }
 
 // A lock or an event that could not be created has no handle: a lock says so
