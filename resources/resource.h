@@ -140,4 +140,26 @@
 #define IDC_CALM_SUMMARY_FIRST 3077        // 3077 to 3083: summary template per type
 #define IDC_CALM_LAST 3099                 // the page's ids end here
 
+// Recent changes window (dialog 400): a window of its own, not an options
+// page. Its type toggles are one per tracked type, in table order; its menu
+// commands share the control range.
+#define IDD_RECENT_CHANGES 400
+#define IDC_RECENT_LIST 4000  // list view, one row per report, newest first
+#define IDC_RECENT_SEARCH_LABEL 4001
+#define IDC_RECENT_SEARCH 4002
+#define IDC_RECENT_COUNT 4003
+#define IDC_RECENT_SAVE 4004
+#define IDC_RECENT_CLOSE 4005
+#define IDC_RECENT_TYPE_FIRST 4010  // 4010 to 4016: the types' toggles
+#define IDC_RECENT_TYPE_CLIENT 4010
+#define IDC_RECENT_TYPE_LISTENING 4011
+#define IDC_RECENT_TYPE_NICKNAME 4012
+#define IDC_RECENT_TYPE_STATUS 4013
+#define IDC_RECENT_TYPE_STATUS_MESSAGE 4014
+#define IDC_RECENT_TYPE_XSTATUS 4015
+#define IDC_RECENT_TYPE_XSTATUS_MESSAGE 4016
+#define IDM_RECENT_COPY 4100        // context menu: the selected row to the clipboard
+#define IDM_RECENT_KEEP_FIRST 4110  // 4110 to 4114: "Keep the last" choices, smallest first
+#define IDC_RECENT_LAST 4199        // the window's ids end here
+
 #endif

@@ -639,7 +639,7 @@ std::set<int> resourceIds(HMODULE module, LPCWSTR type)
 TEST_F(DialogResources, HoldsExactlyThePagesAndIconsItsPartsUse)
 {
     EXPECT_EQ(resourceIds(library, reinterpret_cast<LPCWSTR>(RT_DIALOG)),
-              (std::set<int>{119, 120, 121, 122, 123, 124, 215}));
+              (std::set<int>{119, 120, 121, 122, 123, 124, 215, 400}));
     std::set<int> icons;
     for (int id = 123; id <= 136; ++id) icons.insert(id);
     EXPECT_EQ(resourceIds(library, reinterpret_cast<LPCWSTR>(RT_GROUP_ICON)), icons);

@@ -1,0 +1,480 @@
+// The recent-changes window (dialog 400): a modeless window of the host's
+// main thread that draws the open RecentChangesView. New reports arrive as a
+// posted wake-up from the worker; the type toggles and the search box
+// filter; a double-click or Enter opens the contact's history through the
+// popup relay window; the context menu copies a row and sets how many
+// reports are kept; "Save as CSV..." writes the shown rows. Its size and
+// column widths are kept in module "Kestrine".
+#include "host/bindings.h"
+#include "host/host_names.h"
+#include "host/settings_keys.h"
+#include "host/translation_guard.h"
+#include "options/options_table.h"
+#include "options/type_options.h"
+#include "outputs/recent_changes.h"
+#include "outputs/recent_changes_view.h"
+#include "outputs/recent_changes_window.h"
+#include "platform/platform.h"
+#include "plugin/plugin_state.h"
+#include "popups/popups.h"
+#include "resources/resource.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <cstring>
+#include <iterator>
+#include <new>
+#include <string>
+
+namespace {
+
+// Posted by the worker's wake-up; the window then copies the new reports.
+constexpr UINT WM_RECENT_CHANGES_ARRIVED = WM_APP + 1;
+constexpr char WIDTH_KEY[] = "RecentChangesWidth";    // word, pixels
+constexpr char HEIGHT_KEY[] = "RecentChangesHeight";  // word, pixels
+constexpr size_t KEEP_CHOICES[] = {100, 500, 1000, 5000, 10000};
+constexpr int PATH_SIZE = OPTION_TEXT_SIZE;
+static_assert(IDC_RECENT_TYPE_XSTATUS_MESSAGE == IDC_RECENT_TYPE_FIRST + TRACKED_TYPE_COUNT - 1, "one toggle per type");
+static_assert(IDM_RECENT_KEEP_FIRST + std::size(KEEP_CHOICES) <= IDC_RECENT_LAST, "the window's ids");
+
+// Which of a control's edges follow the window's right or bottom edge as
+// it is resized; the others stay where the template put them.
+enum : unsigned { MOVES_RIGHT = 1, GROWS_RIGHT = 2, MOVES_DOWN = 4, GROWS_DOWN = 8 };
+struct Anchor {
+    int control;
+    unsigned follows;
+};
+const Anchor anchors[] = {
+    {IDC_RECENT_SEARCH, GROWS_RIGHT},
+    {IDC_RECENT_COUNT, MOVES_RIGHT},
+    {IDC_RECENT_LIST, GROWS_RIGHT | GROWS_DOWN},
+    {IDC_RECENT_SAVE, MOVES_DOWN},
+    {IDC_RECENT_CLOSE, MOVES_RIGHT | MOVES_DOWN},
+};
+
+// The one window of a run; main thread only.
+struct DialogState {
+    HWND window = nullptr;
+    RECT placed[std::size(anchors)] = {};  // where the template put each anchored control (client coordinates)
+    SIZE laidOutFor = {};                  // the client size those places are for
+    SIZE smallest = {};                    // the window may not be made smaller
+    HICON icon = nullptr;
+    uint64_t selected = 0;  // sequence number of the selected report, 0: none
+    bool updating = false;  // the list is being refilled: its selection notices are ours
+};
+DialogState dialog;
+
+const wchar_t* wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+const wchar_t* wide(const std::u16string& text) { return wide(text.c_str()); }
+
+HWND listOf(HWND window) { return GetDlgItem(window, IDC_RECENT_LIST); }
+
+// The worker's wake-up, under the sink's lock: a post never waits for the window.
+void postArrival(void* window) { PostMessageW(static_cast<HWND>(window), WM_RECENT_CHANGES_ARRIVED, 0, 0); }
+
+int dialogUnitsToPixels(HWND window, int units)
+{
+    RECT box = {0, 0, units, 0};
+    MapDialogRect(window, &box);
+    return box.right;
+}
+
+void translateDialog(HWND window)
+{
+    TranslateDialogRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.cbSize = sizeof record;
+    record.window = window;
+    callService(hostnames::LANG_TRANSLATE_DIALOG, 0, reinterpret_cast<LParam>(&record));
+}
+
+void addColumns(HWND list, const RecentChangesView& view)
+{
+    for (int i = 0; i < RECENT_COLUMN_COUNT; ++i) {
+        const RecentChangesColumnInfo& info = recentChangesColumns[i];
+        LVCOLUMNW column;
+        std::memset(&column, 0, sizeof column);
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        column.pszText = const_cast<LPWSTR>(wide(view.columnTitles()[i]));
+        column.cx = static_cast<int>(readNumberSetting(
+            nullptr, KESTRINE_MODULE, info.widthKey,
+            static_cast<uint32_t>(dialogUnitsToPixels(GetParent(list), info.defaultWidth))));
+        column.iSubItem = i;
+        SendMessageW(list, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
+    }
+}
+
+// The types' icons, image i the type of typeIndex i; the list view destroys
+// the image list with itself.
+void addTypeIcons(HWND list)
+{
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, TRACKED_TYPE_COUNT, 0);
+    if (!images) return;
+    for (const TrackedType& type : trackedTypes) {
+        HICON icon = static_cast<HICON>(platformLoadSmallIcon(plugin.moduleInstance, type.iconId));
+        ImageList_AddIcon(images, icon);
+        platformDestroyIcon(icon);
+    }
+    SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
+}
+
+void rememberLayout(HWND window)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    dialog.laidOutFor = {client.right, client.bottom};
+    for (size_t i = 0; i < std::size(anchors); ++i) {
+        HWND control = GetDlgItem(window, anchors[i].control);
+        GetWindowRect(control, &dialog.placed[i]);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&dialog.placed[i]), 2);
+    }
+    RECT outer;
+    GetWindowRect(window, &outer);
+    dialog.smallest = {(outer.right - outer.left) * 2 / 3, (outer.bottom - outer.top) * 2 / 3};
+}
+
+void layOut(HWND window, int width, int height)
+{
+    const int dx = width - dialog.laidOutFor.cx, dy = height - dialog.laidOutFor.cy;
+    HDWP moves = BeginDeferWindowPos(static_cast<int>(std::size(anchors)));
+    for (size_t i = 0; i < std::size(anchors) && moves; ++i) {
+        RECT box = dialog.placed[i];
+        const unsigned f = anchors[i].follows;
+        if (f & MOVES_RIGHT) box.left += dx;
+        if (f & (MOVES_RIGHT | GROWS_RIGHT)) box.right += dx;
+        if (f & MOVES_DOWN) box.top += dy;
+        if (f & (MOVES_DOWN | GROWS_DOWN)) box.bottom += dy;
+        moves = DeferWindowPos(moves, GetDlgItem(window, anchors[i].control), nullptr, box.left, box.top,
+                               box.right - box.left, box.bottom - box.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (moves) EndDeferWindowPos(moves);
+}
+
+void restoreSize(HWND window)
+{
+    RECT outer;
+    GetWindowRect(window, &outer);
+    int width = static_cast<int>(readNumberSetting(nullptr, KESTRINE_MODULE, WIDTH_KEY, 0));
+    int height = static_cast<int>(readNumberSetting(nullptr, KESTRINE_MODULE, HEIGHT_KEY, 0));
+    if (width < dialog.smallest.cx || height < dialog.smallest.cy) return;  // none stored, or too small to use
+    SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The size as the user left it, not a minimised or maximised one.
+void storeSizes(HWND window)
+{
+    WINDOWPLACEMENT placement;
+    std::memset(&placement, 0, sizeof placement);
+    placement.length = sizeof placement;
+    if (GetWindowPlacement(window, &placement)) {
+        const RECT& box = placement.rcNormalPosition;
+        writeNumberSetting(nullptr, KESTRINE_MODULE, WIDTH_KEY, SETTING_WORD, static_cast<uint32_t>(box.right - box.left));
+        writeNumberSetting(nullptr, KESTRINE_MODULE, HEIGHT_KEY, SETTING_WORD, static_cast<uint32_t>(box.bottom - box.top));
+    }
+    HWND list = listOf(window);
+    for (int i = 0; i < RECENT_COLUMN_COUNT; ++i) {
+        LRESULT width = SendMessageW(list, LVM_GETCOLUMNWIDTH, i, 0);
+        if (width > 0)
+            writeNumberSetting(nullptr, KESTRINE_MODULE, recentChangesColumns[i].widthKey, SETTING_WORD,
+                               static_cast<uint32_t>(width));
+    }
+}
+
+// The list, the count and the title as the view has them now; the selected
+// report stays selected where it is still shown.
+void showView(HWND window, const RecentChangesView& view)
+{
+    HWND list = listOf(window);
+    dialog.updating = true;
+    SendMessageW(list, LVM_SETITEMCOUNT, view.shownCount(), LVSICF_NOSCROLL);
+    LVITEMW state;
+    std::memset(&state, 0, sizeof state);
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+    long row = dialog.selected ? view.shownRowOf(dialog.selected) : -1;
+    if (row >= 0) {
+        state.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
+    }
+    InvalidateRect(list, nullptr, FALSE);
+    dialog.updating = false;
+    SetDlgItemTextW(window, IDC_RECENT_COUNT, wide(view.countText()));
+    SetWindowTextW(window, wide(view.title()));
+}
+
+void showToggles(HWND window, const RecentChangesView& view)
+{
+    for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) {
+        SetDlgItemTextW(window, IDC_RECENT_TYPE_FIRST + i, wide(view.typeName(i)));
+        CheckDlgButton(window, IDC_RECENT_TYPE_FIRST + i, view.filter().types & (1u << i) ? BST_CHECKED : BST_UNCHECKED);
+    }
+}
+
+long selectedRow(HWND window)
+{
+    return static_cast<long>(SendMessageW(listOf(window), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+// The contact's history, as a popup's "Show history" opens it: through the
+// relay window, which runs the host's action on its own (this) thread.
+void openHistoryOf(const RecentChangesView& view, long row)
+{
+    if (row < 0 || static_cast<size_t>(row) >= view.shownCount()) return;
+    platformSendMessage(plugin.popupRelayWindow.load(), POPUP_RELAY_MESSAGE,
+                        reinterpret_cast<WParam>(view.shownChange(static_cast<size_t>(row)).contact),
+                        POPUP_ACTION_SHOW_HISTORY);
+}
+
+// The row's texts, tab between columns, as Unicode text on the clipboard.
+void copyRow(HWND window, const RecentChangesView& view, long row)
+{
+    if (row < 0 || static_cast<size_t>(row) >= view.shownCount()) return;
+    std::u16string line;
+    const RecentChangesTexts& texts = view.shownTexts(static_cast<size_t>(row));
+    for (int i = 0; i < RECENT_COLUMN_COUNT; ++i) line += (i ? u"\t" : u"") + texts[i];
+    const size_t bytes = (line.size() + 1) * sizeof(char16_t);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (!block) return;
+    if (void* at = GlobalLock(block)) {
+        std::memcpy(at, line.c_str(), bytes);
+        GlobalUnlock(block);
+    }
+    if (OpenClipboard(window)) {
+        EmptyClipboard();
+        if (SetClipboardData(CF_UNICODETEXT, block)) block = nullptr;  // the clipboard's now
+        CloseClipboard();
+    }
+    if (block) GlobalFree(block);
+}
+
+bool writeFile(const wchar_t* path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool whole = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                 written == bytes.size();
+    return CloseHandle(file) && whole;
+}
+
+// The save dialog starts in the profile folder, as every other file of the
+// plug-in does (a name without a folder lies there).
+void saveAsCsv(HWND window, const RecentChangesView& view)
+{
+    char16_t path[PATH_SIZE] = {};
+    if (!ToAbsolutePath(path, PATH_SIZE, u"recent-changes.csv")) path[0] = 0;
+    std::u16string filter;
+    const char16_t* const pairs[] = {translateWide(u"CSV files (*.csv)"), u"*.csv", translateWide(u"All Files (*.*)"),
+                                     u"*.*"};
+    for (const char16_t* part : pairs) {
+        filter += part;
+        filter.push_back(u'\0');
+    }  // the string's own terminator ends the list
+    std::u16string title = translateWide(u"Save as CSV");
+    OPENFILENAMEW save;
+    std::memset(&save, 0, sizeof save);
+    save.lStructSize = sizeof save;
+    save.hwndOwner = window;
+    save.lpstrFilter = wide(filter);
+    save.lpstrFile = reinterpret_cast<LPWSTR>(path);
+    save.nMaxFile = PATH_SIZE;
+    save.lpstrTitle = wide(title);
+    save.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOREADONLYRETURN | OFN_PATHMUSTEXIST | OFN_EXPLORER |
+                 OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+    save.lpstrDefExt = L"csv";
+    if (!GetSaveFileNameW(&save)) return;
+    if (!writeFile(reinterpret_cast<const wchar_t*>(path), view.csv()))
+        MessageBoxW(window, wide(translateWide(u"The file could not be written.")), wide(title), MB_OK | MB_ICONWARNING);
+}
+
+// Right-click: copy the selected row, and how many reports to keep.
+void showContextMenu(HWND window, const RecentChangesView& view, int x, int y)
+{
+    HMENU menu = CreatePopupMenu(), keep = CreatePopupMenu();
+    if (!menu || !keep) {
+        if (menu) DestroyMenu(menu);
+        if (keep) DestroyMenu(keep);
+        return;
+    }
+    const size_t limit = recentChangesLimit();
+    for (size_t i = 0; i < std::size(KEEP_CHOICES); ++i) {
+        wchar_t text[64] = {};
+        if (mmi.snwprintf)
+            mmi.snwprintf(reinterpret_cast<char16_t*>(text), 64, translateWideFormat(u"%d changes"),
+                          static_cast<int>(KEEP_CHOICES[i]));
+        AppendMenuW(keep, MF_STRING | (KEEP_CHOICES[i] == limit ? MF_CHECKED : MF_UNCHECKED),
+                    IDM_RECENT_KEEP_FIRST + i, text);
+    }
+    const long row = selectedRow(window);
+    AppendMenuW(menu, MF_STRING | (row >= 0 && static_cast<size_t>(row) < view.shownCount() ? 0 : MF_GRAYED),
+                IDM_RECENT_COPY, wide(translateWide(u"&Copy")));
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(keep), wide(translateWide(u"&Keep the last")));
+    if (x == -1 && y == -1) {  // from the keyboard: below the list's top left corner
+        RECT box;
+        GetWindowRect(listOf(window), &box);
+        x = box.left + 8;
+        y = box.top + 8;
+    }
+    // The choice comes back as a command, as a menu bar's would.
+    int command = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, window, nullptr);
+    DestroyMenu(menu);  // and the submenu with it
+    if (command) PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(command), 0);
+}
+
+void onCommand(HWND window, RecentChangesView& view, int id, int code)
+{
+    if (id >= IDC_RECENT_TYPE_FIRST && id < IDC_RECENT_TYPE_FIRST + TRACKED_TYPE_COUNT && code == BN_CLICKED) {
+        view.setTypeShown(id - IDC_RECENT_TYPE_FIRST, IsDlgButtonChecked(window, id) == BST_CHECKED);
+        showView(window, view);
+    } else if (id == IDC_RECENT_SEARCH && code == EN_CHANGE) {
+        int length = GetWindowTextLengthW(GetDlgItem(window, id));
+        std::u16string search(static_cast<size_t>(length > 0 ? length : 0) + 1, u'\0');
+        GetDlgItemTextW(window, id, reinterpret_cast<LPWSTR>(&search[0]), static_cast<int>(search.size()));
+        search.resize(std::char_traits<char16_t>::length(search.c_str()));
+        view.setSearch(search);
+        showView(window, view);
+    } else if (id == IDC_RECENT_SAVE && code == BN_CLICKED) {
+        saveAsCsv(window, view);
+    } else if (id == IDOK) {  // Enter, where the host's message loop makes dialog keys of it
+        openHistoryOf(view, selectedRow(window));
+    } else if (id == IDC_RECENT_CLOSE || id == IDCANCEL) {
+        DestroyWindow(window);
+    } else if (id == IDM_RECENT_COPY) {
+        copyRow(window, view, selectedRow(window));
+    } else if (id >= IDM_RECENT_KEEP_FIRST && id < IDM_RECENT_KEEP_FIRST + static_cast<int>(std::size(KEEP_CHOICES))) {
+        setRecentChangesLimit(KEEP_CHOICES[id - IDM_RECENT_KEEP_FIRST]);
+        view.refresh();  // lets go of what is beyond the new limit
+        showView(window, view);
+    }
+}
+
+void fillCell(const RecentChangesView& view, NMLVDISPINFOW& cell)
+{
+    LVITEMW& item = cell.item;
+    if (item.iItem < 0 || static_cast<size_t>(item.iItem) >= view.shownCount()) return;
+    if (item.iSubItem < 0 || item.iSubItem >= RECENT_COLUMN_COUNT) return;
+    // The view's texts stay put until the view changes, which only this
+    // thread does, after the list has drawn.
+    if (item.mask & LVIF_TEXT)
+        item.pszText = const_cast<LPWSTR>(wide(view.shownTexts(static_cast<size_t>(item.iItem))[item.iSubItem]));
+    if (item.mask & LVIF_IMAGE)
+        item.iImage = item.iSubItem == RECENT_COLUMN_TYPE ? view.shownChange(static_cast<size_t>(item.iItem)).typeIndex
+                                                          : I_IMAGENONE;
+}
+
+INT_PTR onNotify(HWND window, RecentChangesView& view, const NMHDR& header)
+{
+    if (header.idFrom != IDC_RECENT_LIST) return FALSE;
+    switch (header.code) {
+    case LVN_GETDISPINFOW: fillCell(view, *reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&header))); return TRUE;
+    case NM_DBLCLK: openHistoryOf(view, reinterpret_cast<const NMITEMACTIVATE&>(header).iItem); return TRUE;
+    case NM_RETURN:
+        openHistoryOf(view, selectedRow(window));
+        SetWindowLongPtrW(window, DWLP_MSGRESULT, 1);  // handled: no item activation after it
+        return TRUE;
+    case LVN_ITEMCHANGED: {
+        const NMLISTVIEW& change = reinterpret_cast<const NMLISTVIEW&>(header);
+        if (dialog.updating || !(change.uChanged & LVIF_STATE)) return FALSE;
+        if ((change.uNewState & LVIS_SELECTED) && change.iItem >= 0 &&
+            static_cast<size_t>(change.iItem) < view.shownCount())
+            dialog.selected = view.shownChange(static_cast<size_t>(change.iItem)).sequence;
+        else if (!(change.uNewState & LVIS_SELECTED) && selectedRow(window) < 0)
+            dialog.selected = 0;
+        return FALSE;
+    }
+    default: return FALSE;
+    }
+}
+
+void onInit(HWND window, RecentChangesView& view)
+{
+    dialog.window = window;
+    translateDialog(window);
+    dialog.icon = static_cast<HICON>(platformLoadSmallIcon(plugin.moduleInstance, IDI_KESTRINE));
+    if (dialog.icon) SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(dialog.icon));
+    HWND list = listOf(window);
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                 LVS_EX_FULLROWSELECT | LVS_EX_SUBITEMIMAGES | LVS_EX_LABELTIP | LVS_EX_DOUBLEBUFFER);
+    addTypeIcons(list);
+    addColumns(list, view);
+    showToggles(window, view);
+    rememberLayout(window);
+    restoreSize(window);
+    setRecentChangesWake(postArrival, window);
+    // What came in between the view's refresh and the wake-up's installation.
+    view.refresh();
+    showView(window, view);
+}
+
+void onDestroy(HWND window)
+{
+    // First of all: from here on no worker posts to this window.
+    setRecentChangesWake(nullptr, nullptr);
+    storeSizes(window);
+    if (dialog.icon) DestroyIcon(dialog.icon);
+    dialog = DialogState();
+    RecentChangesDialogDestroyed();
+}
+
+INT_PTR CALLBACK recentChangesProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    RecentChangesView* view = OpenRecentChangesView();
+    if (!view) return FALSE;
+    // Nothing of the C++ runtime may unwind into the system's dialog manager.
+    try {
+        switch (message) {
+        case WM_INITDIALOG: onInit(window, *view); return TRUE;
+        case WM_RECENT_CHANGES_ARRIVED: RefreshRecentChangesWindow(); return TRUE;
+        case WM_SIZE:
+            if (wParam != SIZE_MINIMIZED) layOut(window, LOWORD(lParam), HIWORD(lParam));
+            return TRUE;
+        case WM_GETMINMAXINFO:
+            reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {dialog.smallest.cx, dialog.smallest.cy};
+            return TRUE;
+        case WM_COMMAND: onCommand(window, *view, LOWORD(wParam), HIWORD(wParam)); return TRUE;
+        case WM_NOTIFY: return onNotify(window, *view, *reinterpret_cast<const NMHDR*>(lParam));
+        case WM_CONTEXTMENU:
+            if (reinterpret_cast<HWND>(wParam) != listOf(window)) return FALSE;
+            showContextMenu(window, *view, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+            return TRUE;
+        case WM_CLOSE: DestroyWindow(window); return TRUE;
+        case WM_DESTROY: onDestroy(window); return TRUE;
+        default: return FALSE;
+        }
+    } catch (const std::bad_alloc&) {
+        // Without memory to show it the window goes; the reports stay kept.
+        if (message != WM_DESTROY) DestroyWindow(window);
+        return TRUE;
+    }
+}
+
+bool showDialog(RecentChangesView&)
+{
+    if (!dialog.window)
+        CreateDialogParamW(static_cast<HINSTANCE>(plugin.moduleInstance), MAKEINTRESOURCEW(IDD_RECENT_CHANGES), nullptr,
+                           recentChangesProc, 0);
+    if (!dialog.window) return false;
+    ShowWindow(dialog.window, IsIconic(dialog.window) ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow(dialog.window);
+    return true;
+}
+
+void viewChanged()
+{
+    RecentChangesView* view = OpenRecentChangesView();
+    if (!dialog.window || !view) return;
+    showToggles(dialog.window, *view);
+    showView(dialog.window, *view);
+}
+
+void closeDialog()
+{
+    if (dialog.window) DestroyWindow(dialog.window);
+}
+
+}  // namespace
+
+const RecentChangesDialogOps recentChangesDialog = {showDialog, viewChanged, closeDialog};

@@ -1,0 +1,445 @@
+// The real kestrineW.dll's recent-changes window in the Windows simulator:
+// opened from the menus on the thread that ran modules-loaded, fed by real
+// reports through its posted wake-up, filtered and searched by the messages
+// a user's clicks and keys send, opening histories through the popup relay,
+// saving its rows through the system's save dialog, keeping its size and
+// column widths, and gone, with everything given back, after shutdown.
+#include "plugin_loader.h"
+#include "resources/resource.h"
+#include "support/host_fixture.h"
+#include "text_convert.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <commdlg.h>
+#include <dlgs.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string utf8(const std::wstring& text) { return simUtf16ToUtf8(std::u16string(text.begin(), text.end())); }
+
+std::string textOf(HWND window)
+{
+    wchar_t text[512] = {};
+    GetWindowTextW(window, text, 512);
+    return utf8(text);
+}
+
+// Runs this thread's messages, the window's posted wake-ups among them,
+// until `done` holds or a few seconds have passed.
+template <typename Done>
+bool pumpUntil(Done done, DWORD forMs = 5000)
+{
+    const DWORD until = GetTickCount() + forMs;
+    for (;;) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (done()) return true;
+        if (static_cast<LONG>(until - GetTickCount()) <= 0) return false;
+        Sleep(10);
+    }
+}
+
+// The file next to this test in the repository, as Wine names it.
+std::string repositoryFile(const std::string& name)
+{
+    std::string here = __FILE__;
+    std::string folder = here.substr(0, here.find_last_of("/\\") + 1);
+    std::string path = (folder[0] == '/' ? "Z:" : "") + folder + name;
+    for (char& c : path) c = c == '/' ? '\\' : c;
+    return path;
+}
+
+std::string bytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class DllRecentChanges : public HostFixture {
+protected:
+    PluginExports exports;
+    ContactHandle ann = nullptr, bob = nullptr;
+
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        const char* path = std::getenv("KESTRINE_DLL");
+        std::string error;
+        ASSERT_TRUE(loadPluginExports(path ? path : "", exports, error)) << error;
+    }
+
+    // ann and bob online on an online ICQ, their names as given; every type
+    // examined at once, so on real time a report comes right after its write.
+    void start(const std::string& annName = "Ann", const std::string& bobName = "Bob")
+    {
+        CompanionSet companions;
+        companions.historyEvents = true;
+        host.setCompanions(companions);
+        SimProtocol icq;  // carries status messages too
+        icq.name = "ICQ";
+        icq.status = STATUS_ONLINE;
+        icq.caps[1] = 0x80;
+        host.addProtocol(icq);
+        ann = addContact("ann", "ICQ");
+        bob = addContact("bob", "ICQ");
+        host.setDisplayName(ann, annName);
+        host.setDisplayName(bob, bobName);
+        for (ContactHandle c : {ann, bob}) host.database.write(c, "ICQ", "Status", StoredValue::word(STATUS_ONLINE));
+        for (const char* type : {"StatusHistory", "NickHistory", "SMH"})
+            host.database.write(nullptr, "Kestrine", std::string(type) + "_Delay", StoredValue::word(0));
+        ASSERT_TRUE(host.load(exports));
+        host.modulesLoaded();
+    }
+
+    // The dialog of this thread whose list is the window's.
+    static BOOL CALLBACK isRecentChanges(HWND candidate, LPARAM result)
+    {
+        if (!GetDlgItem(candidate, IDC_RECENT_LIST) || !GetDlgItem(candidate, IDC_RECENT_SAVE)) return TRUE;
+        *reinterpret_cast<HWND*>(result) = candidate;
+        return FALSE;
+    }
+    static HWND findRecentChanges()
+    {
+        HWND found = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), isRecentChanges, reinterpret_cast<LPARAM>(&found));
+        return found;
+    }
+
+    HWND list() const { return GetDlgItem(findRecentChanges(), IDC_RECENT_LIST); }
+    int rows() const { return static_cast<int>(SendMessageW(list(), LVM_GETITEMCOUNT, 0, 0)); }
+    std::string countText() const { return textOf(GetDlgItem(findRecentChanges(), IDC_RECENT_COUNT)); }
+
+    bool waitForRows(int n) { return pumpUntil([&] { return findRecentChanges() && rows() == n; }); }
+
+    std::string cell(int row, int column) const
+    {
+        wchar_t text[512] = {};
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = text;
+        item.cchTextMax = 512;
+        SendMessageW(list(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+        return utf8(text);
+    }
+
+    std::string rowText(int row) const
+    {
+        std::string out;
+        for (int column = 0; column < 5; ++column) out += (column ? " | " : "") + cell(row, column);
+        return out;
+    }
+
+    // Reports reach the history before the window: `n` history events made.
+    bool waitForReports(size_t n)
+    {
+        return pumpUntil([&] { return host.transcript.entriesOfKind("history-event").size() >= n; });
+    }
+
+    // Three reports, one after the other: ann's nickname, bob's nickname,
+    // then ann away. With the window open, each is a row once it is done.
+    void reportThree()
+    {
+        const size_t before = host.transcript.entriesOfKind("history-event").size();
+        host.database.write(ann, "ICQ", "Nick", StoredValue::wideText(u"Annie"));
+        ASSERT_TRUE(waitForReports(before + 1));
+        host.database.write(bob, "ICQ", "Nick", StoredValue::wideText(u"Bobby"));
+        ASSERT_TRUE(waitForReports(before + 2));
+        host.database.write(ann, "ICQ", "Status", StoredValue::word(40073));
+        ASSERT_TRUE(waitForReports(before + 3));
+        if (findRecentChanges()) {
+            ASSERT_TRUE(pumpUntil([&] { return countText().find(" of 3 ") != std::string::npos; }));
+        }
+    }
+
+    void openFromMainMenu()
+    {
+        ASSERT_TRUE(host.chooseMenuItem(nullptr, "Recent changes", true));
+        ASSERT_NE(findRecentChanges(), nullptr);
+    }
+
+    // The host windows opened since transcript entry `from`: "kind contact thread".
+    std::vector<std::string> openedSince(size_t from) const
+    {
+        std::vector<std::string> out;
+        std::vector<TranscriptEntry> entries = host.transcript.entries();
+        for (size_t i = from; i < entries.size(); ++i)
+            if (entries[i].kind == "history-window")
+                out.push_back(entries[i].kind + " " + *entries[i].field("contact") + " " + *entries[i].field("thread"));
+        return out;
+    }
+};
+
+TEST_F(DllRecentChanges, TheMainMenuOpensItAndEachReportArrivesAsARowNewestFirst)
+{
+    start();
+    openFromMainMenu();
+    HWND w = findRecentChanges();
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_EQ(GetWindowThreadProcessId(w, nullptr), GetCurrentThreadId()) << "the host's main thread";
+    EXPECT_TRUE(GetWindowLongPtrW(w, GWL_STYLE) & WS_THICKFRAME) << "resizable";
+    EXPECT_EQ(textOf(w), "Recent changes");
+    EXPECT_EQ(rows(), 0);
+    const char* const typeNames[] = {"Client", "Listening", "Nickname", "Status", "Status Message", "X-Status",
+                                     "X-Status Message"};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(textOf(GetDlgItem(w, IDC_RECENT_TYPE_FIRST + i)), typeNames[i]);
+        EXPECT_EQ(IsDlgButtonChecked(w, IDC_RECENT_TYPE_FIRST + i), BST_CHECKED) << typeNames[i];
+    }
+    const char* const titles[] = {"Time", "Contact", "Type", "Old value", "New value"};
+    for (int i = 0; i < 5; ++i) {
+        wchar_t text[64] = {};
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT;
+        column.pszText = text;
+        column.cchTextMax = 64;
+        ASSERT_TRUE(SendMessageW(list(), LVM_GETCOLUMNW, i, reinterpret_cast<LPARAM>(&column)));
+        EXPECT_EQ(utf8(text), titles[i]);
+    }
+
+    reportThree();
+    EXPECT_EQ(cell(0, 1) + " | " + cell(0, 2) + " | " + cell(0, 3) + " | " + cell(0, 4), "Ann | Status | Offline | Away")
+        << "her status seen for the first time";
+    EXPECT_EQ(cell(1, 1) + " | " + cell(1, 4), "Bob | Bobby");
+    EXPECT_EQ(cell(2, 1) + " | " + cell(2, 4), "Ann | Annie");
+    EXPECT_FALSE(cell(0, 0).empty()) << "the time the host's format gives";
+    EXPECT_EQ(countText(), "3 of 3 changes shown");
+    // The type column shows the type's icon: image i is the type of index i.
+    LVITEMW item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = 0;
+    item.iSubItem = 2;
+    ASSERT_TRUE(SendMessageW(list(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    EXPECT_EQ(item.iImage, 3) << "the Status icon";
+    HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(list(), LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+    EXPECT_EQ(ImageList_GetImageCount(images), 7);
+}
+
+TEST_F(DllRecentChanges, TheContactMenuOpensItForThatContactAndFiltersAnOpenOne)
+{
+    start("Ann Smith");
+    reportThree();  // kept with no window open
+    EXPECT_EQ(findRecentChanges(), nullptr);
+    host.openContactMenu(bob);
+    ASSERT_TRUE(host.chooseMenuItem(bob, "Recent changes...", false));
+    ASSERT_TRUE(waitForRows(1));
+    EXPECT_EQ(textOf(findRecentChanges()), "Recent changes: Bob");
+    EXPECT_EQ(cell(0, 4), "Bobby");
+    EXPECT_EQ(countText(), "1 of 3 changes shown");
+    HWND first = findRecentChanges();
+    ASSERT_TRUE(host.chooseMenuItem(ann, "Recent changes...", false));
+    ASSERT_TRUE(waitForRows(2));
+    EXPECT_EQ(findRecentChanges(), first) << "one window, filtered again";
+    EXPECT_EQ(textOf(first), "Recent changes: Ann Smith");
+}
+
+TEST_F(DllRecentChanges, TypeTogglesAndTheSearchBoxFilterTheRows)
+{
+    start();
+    openFromMainMenu();
+    reportThree();
+    HWND w = findRecentChanges();
+    struct Step {
+        const char* name;
+        int toggle;          // a type's box to click, or 0
+        const wchar_t* search;  // the search box's new text, or null
+        std::vector<std::string> news;  // the new values shown, newest first
+        std::string count;
+    };
+    const Step steps[] = {
+        {"Status off", IDC_RECENT_TYPE_STATUS, nullptr, {"Bobby", "Annie"}, "2 of 3 changes shown"},
+        {"Nickname off too", IDC_RECENT_TYPE_NICKNAME, nullptr, {}, "0 of 3 changes shown"},
+        {"Status on again", IDC_RECENT_TYPE_STATUS, nullptr, {"Away"}, "1 of 3 changes shown"},
+        {"Nickname on again", IDC_RECENT_TYPE_NICKNAME, nullptr, {"Away", "Bobby", "Annie"}, "3 of 3 changes shown"},
+        {"a name, in capitals", 0, L"BOB", {"Bobby"}, "1 of 3 changes shown"},
+        {"a value", 0, L"annie", {"Annie"}, "1 of 3 changes shown"},
+        {"an old value", 0, L"OFFLINE", {"Away"}, "1 of 3 changes shown"},
+        {"nothing", 0, L"tea", {}, "0 of 3 changes shown"},
+        {"no search", 0, L"", {"Away", "Bobby", "Annie"}, "3 of 3 changes shown"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.toggle) SendMessageW(GetDlgItem(w, s.toggle), BM_CLICK, 0, 0);
+        if (s.search) SetWindowTextW(GetDlgItem(w, IDC_RECENT_SEARCH), s.search);  // its EN_CHANGE goes to the window
+        std::vector<std::string> news;
+        for (int row = 0; row < rows(); ++row) news.push_back(cell(row, 4));
+        EXPECT_EQ(news, s.news);
+        EXPECT_EQ(countText(), s.count);
+    }
+}
+
+TEST_F(DllRecentChanges, ADoubleClickOrEnterOpensTheContactsHistoryThroughTheRelay)
+{
+    start();
+    openFromMainMenu();
+    reportThree();
+    HWND l = list();
+    RECT box{};
+    box.left = LVIR_BOUNDS;
+    ASSERT_TRUE(SendMessageW(l, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&box)));
+    size_t from = host.transcript.entries().size();
+    const LPARAM point = MAKELPARAM((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    SendMessageW(l, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+    SendMessageW(l, WM_LBUTTONUP, 0, point);
+    EXPECT_EQ(openedSince(from), (std::vector<std::string>{"history-window bob main"}));
+
+    // Enter on the focused, selected row.
+    LVITEMW state{};
+    state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(l, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
+    from = host.transcript.entries().size();
+    SendMessageW(l, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(openedSince(from), (std::vector<std::string>{"history-window ann main"}));
+}
+
+TEST_F(DllRecentChanges, TheContextMenuCopiesTheSelectedRowAndSetsHowManyAreKept)
+{
+    start();
+    openFromMainMenu();
+    reportThree();
+    HWND w = findRecentChanges();
+    LVITEMW state{};
+    state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(list(), LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&state));
+    // A menu's choice arrives as the command of its item.
+    SendMessageW(w, WM_COMMAND, IDM_RECENT_COPY, 0);
+    ASSERT_TRUE(OpenClipboard(w));
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    std::string copied = data ? utf8(static_cast<const wchar_t*>(GlobalLock(data))) : "(nothing)";
+    if (data) GlobalUnlock(data);
+    CloseClipboard();
+    EXPECT_EQ(copied, cell(1, 0) + "\tBob\tNickname\t<empty>\tBobby");
+
+    SendMessageW(w, WM_COMMAND, IDM_RECENT_KEEP_FIRST, 0);  // the smallest choice: 100
+    StoredValue limit;
+    ASSERT_TRUE(host.database.read(nullptr, "Kestrine", "RecentChangesLimit", limit));
+    EXPECT_EQ(limit.number, 100u);
+    EXPECT_EQ(rows(), 3);
+}
+
+// The save dialog is the system's, modal on the window's thread: a helper
+// thread plays the user, reading where it starts and typing a file name.
+TEST_F(DllRecentChanges, SaveAsCsvWritesTheShownRowsAsTheExpectedFile)
+{
+    // One time for every row, so the file can be compared with a fixed one.
+    host.services.create("DB/Time/TimestampToStringT", [](WParam, LParam l) -> intptr_t {
+        auto* record = reinterpret_cast<TimestampRecord*>(l);
+        const std::u16string text = u"05.01.2026 09:00:00";
+        std::copy(text.begin(), text.end(), record->out);
+        record->out[text.size()] = 0;
+        return 0;
+    });
+    CreateDirectoryW(L"C:\\Profile", nullptr);  // where the simulator's profile is, made real
+    start("Ann, \"A.\" \xF0\x9F\x98\x80", "Bob \xF0\x9D\x84\x9E");
+    openFromMainMenu();
+    host.database.write(ann, "ICQ", "Nick", StoredValue::wideText(u"Annie, the \"first\""));
+    ASSERT_TRUE(waitForRows(1));
+    host.database.write(bob, "ICQ", "Nick", StoredValue::wideText(u"B\u00f6b \U0001F3B8"));
+    ASSERT_TRUE(waitForRows(2));
+    // The message first and reported on its own, so the status finds it.
+    host.database.write(ann, "CList", "StatusMsg", StoredValue::wideText(u"lunch, back at 2"));
+    ASSERT_TRUE(waitForRows(3));
+    host.database.write(ann, "ICQ", "Status", StoredValue::word(40073));
+    ASSERT_TRUE(waitForRows(4));
+    HWND w = findRecentChanges();
+    SendMessageW(GetDlgItem(w, IDC_RECENT_TYPE_STATUS_MESSAGE), BM_CLICK, 0, 0);  // only what is shown is saved
+    ASSERT_EQ(rows(), 3);
+
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring target = std::wstring(folder) + L"kestrine-recent-" + std::to_wstring(GetCurrentProcessId()) + L".csv";
+    DeleteFileW(target.c_str());
+    std::atomic<bool> saved{false};
+    std::wstring startedIn, startedWith;
+    std::thread user([&] {
+        HWND save = nullptr;
+        for (int i = 0; i < 500 && !save; ++i, Sleep(20)) save = FindWindowW(L"#32770", L"Save as CSV");
+        if (!save) return;
+        Sleep(200);  // the dialog fills itself in after it is shown
+        wchar_t text[MAX_PATH] = {};
+        SendMessageW(save, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(text));
+        startedIn = text;
+        SendMessageW(save, CDM_GETSPEC, MAX_PATH, reinterpret_cast<LPARAM>(text));
+        startedWith = text;
+        SendMessageW(save, CDM_SETCONTROLTEXT, cmb13, reinterpret_cast<LPARAM>(target.c_str()));
+        SendMessageW(save, CDM_SETCONTROLTEXT, edt1, reinterpret_cast<LPARAM>(target.c_str()));
+        PostMessageW(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        saved.store(true);
+    });
+    SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDC_RECENT_SAVE, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(w, IDC_RECENT_SAVE)));
+    user.join();
+    ASSERT_TRUE(saved.load()) << "the save dialog never showed";
+    EXPECT_EQ(utf8(startedWith), "recent-changes.csv");
+    CharLowerBuffW(&startedIn[0], static_cast<DWORD>(startedIn.size()));
+    EXPECT_EQ(utf8(startedIn), "c:\\profile") << "the profile folder, as the log file's";
+    const std::string expected = bytesOf(repositoryFile("recent_changes_window.csv"));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(bytesOf(utf8(target)), expected);
+    DeleteFileW(target.c_str());
+}
+
+TEST_F(DllRecentChanges, ItKeepsItsSizeAndColumnWidthsForTheNextOpening)
+{
+    start();
+    openFromMainMenu();
+    HWND w = findRecentChanges();
+    RECT before{}, listBefore{};
+    GetWindowRect(w, &before);
+    GetWindowRect(list(), &listBefore);
+    const int width = before.right - before.left + 120, height = before.bottom - before.top + 80;
+    SetWindowPos(w, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+    RECT listAfter{};
+    GetWindowRect(list(), &listAfter);
+    EXPECT_EQ(listAfter.right - listAfter.left, listBefore.right - listBefore.left + 120) << "the list follows the edge";
+    EXPECT_EQ(listAfter.bottom - listAfter.top, listBefore.bottom - listBefore.top + 80);
+    SendMessageW(list(), LVM_SETCOLUMNWIDTH, 1, 155);
+    SendMessageW(w, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(w));
+
+    StoredValue stored;
+    ASSERT_TRUE(host.database.read(nullptr, "Kestrine", "RecentChangesWidth", stored));
+    EXPECT_EQ(static_cast<int>(stored.number), width);
+    ASSERT_TRUE(host.database.read(nullptr, "Kestrine", "RecentChangesHeight", stored));
+    EXPECT_EQ(static_cast<int>(stored.number), height);
+    ASSERT_TRUE(host.database.read(nullptr, "Kestrine", "RecentChangesContactWidth", stored));
+    EXPECT_EQ(stored.number, 155u);
+
+    reportThree();  // while it is closed
+    openFromMainMenu();
+    RECT again{};
+    GetWindowRect(findRecentChanges(), &again);
+    EXPECT_EQ(again.right - again.left, width);
+    EXPECT_EQ(again.bottom - again.top, height);
+    EXPECT_EQ(SendMessageW(list(), LVM_GETCOLUMNWIDTH, 1, 0), 155);
+    EXPECT_EQ(rows(), 3) << "nothing reported while it was closed is lost";
+}
+
+TEST_F(DllRecentChanges, ShutdownWithTheWindowOpenDestroysItAndGivesEverythingBack)
+{
+    HostBlockCount blocks;
+    start();
+    openFromMainMenu();
+    reportThree();
+    HWND w = findRecentChanges();
+    // A report whose wake-up is still in the queue when the host shuts down.
+    host.database.write(bob, "ICQ", "Nick", StoredValue::wideText(u"Robert"));
+    host.shutdown();
+    EXPECT_FALSE(IsWindow(w));
+    pumpUntil([] { return false; }, 300);  // a wake-up still queued finds no window
+    EXPECT_EQ(findRecentChanges(), nullptr);
+    host.joinThreads();
+    blocks.expectAllReturned();
+}
+
+}  // namespace
