@@ -71,6 +71,15 @@ const wchar_t* wide(const std::u16string& text) { return wide(text.c_str()); }
 
 HWND listOf(HWND window) { return GetDlgItem(window, IDC_RECENT_LIST); }
 
+// A list view draws an item's image in its own column 0 and keeps room for
+// it there in every row, so the type column is the list's column 0 and the
+// order array shows it where the view has it. By view column, the list's:
+constexpr int listColumnOf[RECENT_COLUMN_COUNT] = {1, 2, 0, 3, 4};
+// and by the list's column, the view's.
+constexpr int viewColumnOf[RECENT_COLUMN_COUNT] = {RECENT_COLUMN_TYPE, RECENT_COLUMN_TIME, RECENT_COLUMN_CONTACT,
+                                                   RECENT_COLUMN_OLD, RECENT_COLUMN_NEW};
+static_assert(listColumnOf[RECENT_COLUMN_TYPE] == 0, "the type column holds the image");
+
 // The worker's wake-up, under the sink's lock: a post never waits for the window.
 void postArrival(void* window) { PostMessageW(static_cast<HWND>(window), WM_RECENT_CHANGES_ARRIVED, 0, 0); }
 
@@ -92,18 +101,22 @@ void translateDialog(HWND window)
 
 void addColumns(HWND list, const RecentChangesView& view)
 {
-    for (int i = 0; i < RECENT_COLUMN_COUNT; ++i) {
-        const RecentChangesColumnInfo& info = recentChangesColumns[i];
+    for (int at = 0; at < RECENT_COLUMN_COUNT; ++at) {
+        const int shown = viewColumnOf[at];
+        const RecentChangesColumnInfo& info = recentChangesColumns[shown];
         LVCOLUMNW column;
         std::memset(&column, 0, sizeof column);
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        column.pszText = const_cast<LPWSTR>(wide(view.columnTitles()[i]));
+        column.pszText = const_cast<LPWSTR>(wide(view.columnTitles()[shown]));
         column.cx = static_cast<int>(readNumberSetting(
             nullptr, KESTRINE_MODULE, info.widthKey,
             static_cast<uint32_t>(dialogUnitsToPixels(GetParent(list), info.defaultWidth))));
-        column.iSubItem = i;
-        SendMessageW(list, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
+        column.iSubItem = at;
+        SendMessageW(list, LVM_INSERTCOLUMNW, at, reinterpret_cast<LPARAM>(&column));
     }
+    int order[RECENT_COLUMN_COUNT];
+    for (int i = 0; i < RECENT_COLUMN_COUNT; ++i) order[i] = listColumnOf[i];
+    SendMessageW(list, LVM_SETCOLUMNORDERARRAY, RECENT_COLUMN_COUNT, reinterpret_cast<LPARAM>(order));
 }
 
 // The types' icons, image i the type of typeIndex i; the list view destroys
@@ -175,7 +188,7 @@ void storeSizes(HWND window)
     }
     HWND list = listOf(window);
     for (int i = 0; i < RECENT_COLUMN_COUNT; ++i) {
-        LRESULT width = SendMessageW(list, LVM_GETCOLUMNWIDTH, i, 0);
+        LRESULT width = SendMessageW(list, LVM_GETCOLUMNWIDTH, listColumnOf[i], 0);
         if (width > 0)
             writeNumberSetting(nullptr, KESTRINE_MODULE, recentChangesColumns[i].widthKey, SETTING_WORD,
                                static_cast<uint32_t>(width));
@@ -359,10 +372,10 @@ void fillCell(const RecentChangesView& view, NMLVDISPINFOW& cell)
     // The view's texts stay put until the view changes, which only this
     // thread does, after the list has drawn.
     if (item.mask & LVIF_TEXT)
-        item.pszText = const_cast<LPWSTR>(wide(view.shownTexts(static_cast<size_t>(item.iItem))[item.iSubItem]));
-    if (item.mask & LVIF_IMAGE)
-        item.iImage = item.iSubItem == RECENT_COLUMN_TYPE ? view.shownChange(static_cast<size_t>(item.iItem)).typeIndex
-                                                          : I_IMAGENONE;
+        item.pszText =
+            const_cast<LPWSTR>(wide(view.shownTexts(static_cast<size_t>(item.iItem))[viewColumnOf[item.iSubItem]]));
+    if ((item.mask & LVIF_IMAGE) && item.iSubItem == 0)
+        item.iImage = view.shownChange(static_cast<size_t>(item.iItem)).typeIndex;
 }
 
 INT_PTR onNotify(HWND window, RecentChangesView& view, const NMHDR& header)
@@ -397,7 +410,7 @@ void onInit(HWND window, RecentChangesView& view)
     if (dialog.icon) SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(dialog.icon));
     HWND list = listOf(window);
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
-                 LVS_EX_FULLROWSELECT | LVS_EX_SUBITEMIMAGES | LVS_EX_LABELTIP | LVS_EX_DOUBLEBUFFER);
+                 LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP | LVS_EX_DOUBLEBUFFER);
     addTypeIcons(list);
     addColumns(list, view);
     showToggles(window, view);

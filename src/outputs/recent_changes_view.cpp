@@ -12,7 +12,7 @@
 #include <utility>
 
 const RecentChangesColumnInfo recentChangesColumns[RECENT_COLUMN_COUNT] = {
-    {u"Time", "RecentChangesTimeWidth", 70},
+    {u"Time", "RecentChangesTimeWidth", 92},
     {u"Contact", "RecentChangesContactWidth", 70},
     {u"Type", "RecentChangesTypeWidth", 70},
     {u"Old value", "RecentChangesOldWidth", 90},

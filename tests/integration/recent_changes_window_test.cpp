@@ -123,11 +123,20 @@ protected:
 
     bool waitForRows(int n) { return pumpUntil([&] { return findRecentChanges() && rows() == n; }); }
 
-    std::string cell(int row, int column) const
+    // The list's own column shown at `position`, 0 the leftmost.
+    int columnAt(int position) const
+    {
+        int order[5] = {};
+        SendMessageW(list(), LVM_GETCOLUMNORDERARRAY, 5, reinterpret_cast<LPARAM>(order));
+        return order[position];
+    }
+
+    // The text of the cell at `position` in the row, as the user reads it.
+    std::string cell(int row, int position) const
     {
         wchar_t text[512] = {};
         LVITEMW item{};
-        item.iSubItem = column;
+        item.iSubItem = columnAt(position);
         item.pszText = text;
         item.cchTextMax = 512;
         SendMessageW(list(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
@@ -204,7 +213,7 @@ TEST_F(DllRecentChanges, TheMainMenuOpensItAndEachReportArrivesAsARowNewestFirst
         column.mask = LVCF_TEXT;
         column.pszText = text;
         column.cchTextMax = 64;
-        ASSERT_TRUE(SendMessageW(list(), LVM_GETCOLUMNW, i, reinterpret_cast<LPARAM>(&column)));
+        ASSERT_TRUE(SendMessageW(list(), LVM_GETCOLUMNW, columnAt(i), reinterpret_cast<LPARAM>(&column)));
         EXPECT_EQ(utf8(text), titles[i]);
     }
 
@@ -215,11 +224,12 @@ TEST_F(DllRecentChanges, TheMainMenuOpensItAndEachReportArrivesAsARowNewestFirst
     EXPECT_EQ(cell(2, 1) + " | " + cell(2, 4), "Ann | Annie");
     EXPECT_FALSE(cell(0, 0).empty()) << "the time the host's format gives";
     EXPECT_EQ(countText(), "3 of 3 changes shown");
-    // The type column shows the type's icon: image i is the type of index i.
+    // The type column shows the type's icon, image i the type of index i: it
+    // is the list's own first column, where a list view draws an item's image.
+    EXPECT_EQ(columnAt(2), 0);
     LVITEMW item{};
     item.mask = LVIF_IMAGE;
     item.iItem = 0;
-    item.iSubItem = 2;
     ASSERT_TRUE(SendMessageW(list(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
     EXPECT_EQ(item.iImage, 3) << "the Status icon";
     HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(list(), LVM_GETIMAGELIST, LVSIL_SMALL, 0));
@@ -403,7 +413,7 @@ TEST_F(DllRecentChanges, ItKeepsItsSizeAndColumnWidthsForTheNextOpening)
     GetWindowRect(list(), &listAfter);
     EXPECT_EQ(listAfter.right - listAfter.left, listBefore.right - listBefore.left + 120) << "the list follows the edge";
     EXPECT_EQ(listAfter.bottom - listAfter.top, listBefore.bottom - listBefore.top + 80);
-    SendMessageW(list(), LVM_SETCOLUMNWIDTH, 1, 155);
+    SendMessageW(list(), LVM_SETCOLUMNWIDTH, columnAt(1), 155);  // the contact's
     SendMessageW(w, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(w));
 
@@ -421,7 +431,7 @@ TEST_F(DllRecentChanges, ItKeepsItsSizeAndColumnWidthsForTheNextOpening)
     GetWindowRect(findRecentChanges(), &again);
     EXPECT_EQ(again.right - again.left, width);
     EXPECT_EQ(again.bottom - again.top, height);
-    EXPECT_EQ(SendMessageW(list(), LVM_GETCOLUMNWIDTH, 1, 0), 155);
+    EXPECT_EQ(SendMessageW(list(), LVM_GETCOLUMNWIDTH, columnAt(1), 0), 155);
     EXPECT_EQ(rows(), 3) << "nothing reported while it was closed is lost";
 }
 
