@@ -34,13 +34,16 @@ struct FirstLetters {
     bool has(unsigned char c) const { return (bits[c >> 5] >> (c & 31)) & 1u; }
 };
 
-// Every watched setting name, so that the host's other writes are turned
-// away before anything is asked of the host. The handler runs for every
-// write the host makes: most are turned away by their first letter.
+const FirstLetters& firstLetters()
+{
+    static const FirstLetters letters;
+    return letters;
+}
+
+// Every watched setting name; only asked for a name whose first letter is
+// that of one.
 bool isWatchedSettingName(const char* setting)
 {
-    static const FirstLetters firstLetters;
-    if (!firstLetters.has(static_cast<unsigned char>(setting[0]))) return false;
     for (const TrackedType& type : trackedTypes)
         if (type.setting && std::strcmp(type.setting, setting) == 0) return true;
     return false;
@@ -285,18 +288,28 @@ void examineNumber(int typeIndex, ContactHandle contact, bool isMain, const char
     releaseRead(live, liveFound);
 }
 
-}  // namespace
-
-int HOSTAPI onSettingChanged(WParam wParam, LParam lParam)
+// What the handler does with a write whose setting's first letter is a
+// watched one. Out of line, so that the common case in the handler, a write
+// no type watches, costs a few instructions and no frame of this function's.
+[[gnu::noinline]] void takeUpWrite(WParam wParam, const SettingWrite& write)
 {
     // Before modules-loaded finishes nothing is tracked, and nothing is kept
     // for later either.
-    if (!plugin.trackingStarted.load(std::memory_order_acquire)) return 0;
+    if (!plugin.trackingStarted.load(std::memory_order_acquire)) return;
     auto contact = reinterpret_cast<ContactHandle>(wParam);
+    if (!contact || !write.module || !isWatchedSettingName(write.setting)) return;
+    handleWrite(contact, write);
+}
+
+}  // namespace
+
+// The handler runs for every write the host makes; most are turned away by
+// their setting's first letter, before anything is asked of the host.
+int HOSTAPI onSettingChanged(WParam wParam, LParam lParam)
+{
     auto* write = reinterpret_cast<const SettingWrite*>(lParam);
-    if (!contact || !write || !write->module || !write->setting) return 0;
-    if (!isWatchedSettingName(write->setting)) return 0;
-    handleWrite(contact, *write);
+    if (write && write->setting && firstLetters().has(static_cast<unsigned char>(write->setting[0])))
+        takeUpWrite(wParam, *write);
     return 0;
 }
 
