@@ -1,10 +1,15 @@
 #!/bin/sh
-# Renders every options page of one tracked type (default: Status) under Wine
-# with a virtual X display, into docs/screenshots/*.png.
-#   scripts/screenshots.sh [TYPE-DESCRIPTION]
+# Renders options pages and the recent-changes window under Wine with a
+# virtual X display, into docs/screenshots/*.png. Each NAME is a tracked
+# type's description (its General, Notifications, popup and Speak pages),
+# the title of another options page, or "Recent changes" (the window). By
+# default: every page of Status (a General page without removals), those
+# of X-Status Message (with them), the calm notifications page and the
+# window; these are the pictures of README and docs/user-guide.md.
+#   scripts/screenshots.sh [NAME...]
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-type=${1:-Status}
+[ $# -gt 0 ] || set -- "Status" "X-Status Message" "Calm notifications" "Recent changes"
 "$top/scripts/setup.sh" all
 "$top/scripts/build.sh" windows >/dev/null
 build="$top/build/windows"
@@ -19,7 +24,7 @@ xvfb=$!
 sleep 1
 export DISPLAY="$display" WINEPREFIX="$build/wineprefix-x11" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1 || true
-wine "$build/kestrine-screenshots.exe" "$build/kestrineW.dll" "Z:$(echo "$shots" | tr / '\\')" "$type" >/dev/null
+wine "$build/kestrine-screenshots.exe" "$build/kestrineW.dll" "Z:$(echo "$shots" | tr / '\\')" "$@" >/dev/null
 wineserver -w || true
 
 mkdir -p "$top/docs/screenshots"

@@ -1,7 +1,9 @@
-// kestrine-screenshots (Windows build): opens every options page of one
-// tracked type in the simulated host's options dialog and writes each as a
-// 24-bit BMP, for scripts/screenshots.sh to turn into PNG files. Run it on a
-// real display (Wine's X11 driver under Xvfb): the null driver draws nothing.
+// kestrine-screenshots (Windows build): opens options pages in the simulated
+// host's options dialog, and Kestrine's recent-changes window, and writes each
+// as a 24-bit BMP, for scripts/screenshots.sh to turn into PNG files. Run it
+// on a real display (Wine's X11 driver under Xvfb): the null driver draws
+// nothing.
+#include "host/host_names.h"
 #include "host/sim_host.h"
 #include "host/win32_options_dialog.h"
 #include "plugin_loader.h"
@@ -100,16 +102,102 @@ void setUpHost(SimHost& host)
                         StoredValue::byte(0));
 }
 
+// The file name of a shot: lower case, a dash for each blank.
+std::string fileNameOf(const std::string& folder, const std::string& name)
+{
+    std::string path = folder + "\\" + name + ".bmp";
+    for (size_t i = folder.size(); i < path.size(); ++i)
+        path[i] = static_cast<char>(path[i] == ' ' ? '-' : std::tolower(static_cast<unsigned char>(path[i])));
+    return path;
+}
+
+bool shoot(HWND window, const std::string& path)
+{
+    if (!writeBitmap(window, path)) return false;
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
+// The pages titled `title` (a type's description names its History pages,
+// "<type> Change" its popup and Speak pages), each as "<title>-<tab or group>".
+int shootPages(SimHost& host, const std::string& folder, const std::string& title)
+{
+    int written = 0;
+    SimOptionsDialog dialog(host.openOptions());
+    for (size_t i = 0; i < dialog.pageCount(); ++i) {
+        const SimOptionsPage& page = dialog.page(i);
+        if (page.title != title && page.title != title + " Change") continue;
+        if (!dialog.pageWindow(i)) continue;
+        dialog.showPage(i);
+        pumpMessages(400);
+        written += shoot(dialog.window(), fileNameOf(folder, title + "-" + (page.hasTab ? page.tab : page.group)));
+    }
+    return written;
+}
+
+// A session's worth of reports: the contacts come online, then change this
+// and that. Each is examined its 3 s after the write, on real time; the times
+// the host gives them are a fixed morning, a minute or so apart.
+void reportSomeChanges(SimHost& host)
+{
+    static int calls = 0;
+    calls = 0;
+    host.services.create(hostnames::DB_TIMESTAMP_TO_STRING, [](WParam, LParam l) -> intptr_t {
+        auto* record = reinterpret_cast<TimestampRecord*>(l);
+        int seconds = 9 * 3600 + 12 * 60 + 83 * calls++;
+        wchar_t text[32];
+        swprintf(text, 32, L"05.01.2026 %02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+        for (int i = 0; i < record->size && (i == 0 || text[i - 1]); ++i) record->out[i] = static_cast<char16_t>(text[i]);
+        return 0;
+    });
+    struct Change {
+        const char* contact;
+        const char* module;  // null: the contact's protocol
+        const char* setting;
+        StoredValue value;
+        bool thenExamined;  // wait for this and the writes before it to be reported
+    };
+    const Change changes[] = {
+        {"Alice", nullptr, "Status", StoredValue::word(STATUS_ONLINE), false},
+        {"Bob", nullptr, "Status", StoredValue::word(STATUS_ONLINE), false},
+        {"Carol", nullptr, "Status", StoredValue::word(STATUS_ONLINE), true},
+        {"Alice", "CList", "StatusMsg", StoredValue::wideText(u"lunch, back at 2"), false},
+        {"Alice", nullptr, "Status", StoredValue::word(40073), false},
+        {"Bob", nullptr, "Nick", StoredValue::wideText(u"Bobby"), false},
+        {"Carol", "CList", "StatusMsg", StoredValue::wideText(u"working from home"), false},
+        {"Erin", nullptr, "XStatusName", StoredValue::wideText(u"Coffee"), false},
+        {"Bob", nullptr, "Status", StoredValue::word(40076), true},
+    };
+    for (const Change& c : changes) {
+        ContactHandle contact = host.database.findContact(c.contact);
+        const std::string module = c.module ? c.module : host.database.contactProtocol(contact);
+        host.database.write(contact, module, c.setting, c.value);
+        pumpMessages(c.thenExamined ? 4000 : 50);
+    }
+}
+
+// The recent-changes window of every contact, with a session's reports in it.
+int shootRecentChanges(SimHost& host, const std::string& folder)
+{
+    if (!host.chooseMenuItem(nullptr, "Recent changes", true)) return 0;
+    reportSomeChanges(host);
+    pumpMessages(400);
+    HWND window = FindWindowW(L"#32770", L"Recent changes");
+    if (!window) return 0;
+    return shoot(window, fileNameOf(folder, "recent-changes"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: kestrine-screenshots DLL OUTPUT-FOLDER [TYPE-DESCRIPTION]\n");
+        std::fprintf(stderr, "usage: kestrine-screenshots DLL OUTPUT-FOLDER [PAGE-TITLE | \"Recent changes\"]...\n");
         return 2;
     }
     std::string folder = argv[2];
-    std::string type = argc > 3 ? argv[3] : "Status";
+    std::vector<std::string> shots(argv + 3, argv + argc);
+    if (shots.empty()) shots = {"Status"};
     SimHost& host = SimHost::instance();
     host.reset();
     setUpHost(host);
@@ -120,26 +208,9 @@ int main(int argc, char** argv)
         return 1;
     }
     host.modulesLoaded();
-    std::vector<SimOptionsPage> pages = host.openOptions();
     int written = 0;
-    {
-        SimOptionsDialog dialog(pages);
-        for (size_t i = 0; i < dialog.pageCount(); ++i) {
-            const SimOptionsPage& page = dialog.page(i);
-            if (page.title != type && page.title != type + " Change") continue;
-            if (!dialog.pageWindow(i)) continue;
-            std::string name = page.hasTab ? page.tab : page.group;
-            for (char& c : name) c = static_cast<char>(c == ' ' ? '-' : std::tolower(static_cast<unsigned char>(c)));
-            dialog.showPage(i);
-            pumpMessages(400);
-            std::string path = folder + "\\" + type + "-" + name + ".bmp";
-            for (char& c : path) c = c == ' ' ? '-' : c;
-            if (writeBitmap(dialog.window(), path)) {
-                std::printf("%s\n", path.c_str());
-                ++written;
-            }
-        }
-    }
+    for (const std::string& shot : shots)
+        written += shot == "Recent changes" ? shootRecentChanges(host, folder) : shootPages(host, folder, shot);
     host.shutdown();
     host.joinThreads();
     unloadPluginLibrary();
