@@ -28,3 +28,8 @@ set_tests_properties(icons_up_to_date PROPERTIES SKIP_RETURN_CODE 77)
 add_test(NAME langpack_up_to_date
     COMMAND ${CMAKE_SOURCE_DIR}/tests/check_langpack.sh $<TARGET_FILE:kestrine-sim> ${CMAKE_SOURCE_DIR}/langpack/kestrine-template.txt)
 set_tests_properties(langpack_up_to_date PROPERTIES SKIP_RETURN_CODE 77)
+
+# The cost the recent-changes list adds to each report: a figure, never a test.
+add_executable(kestrine_recent_changes_bench
+    ${CMAKE_SOURCE_DIR}/bench/recent_changes_bench.cpp ${CMAKE_SOURCE_DIR}/bench/bench_host.cpp)
+target_link_libraries(kestrine_recent_changes_bench PRIVATE kestrine_core kestrine_sim_host)
