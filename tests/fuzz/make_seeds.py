@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the fuzz targets' seed corpora (tests/fuzz/corpus/TARGET/) from the
-example scenarios: their files for the parser, their texts for the log line
-and the templates, and their writes, waits and acknowledgements, coded the
-way tests/support/fuzz_input.h reads them, for the host events.
+example scenarios: their files for the parser, their texts for the log line,
+the templates and the recent-changes CSV, and their writes, waits and
+acknowledgements, coded the way tests/support/fuzz_input.h reads them, for
+the host events.
 
     tests/fuzz/make_seeds.py      (from anywhere; rewrites the seed folders)
 """
@@ -82,7 +83,8 @@ TEMPLATES = ["[%date%] %contact% changed his/her status to %new% (was %old%)",
              "%contact% is now listening to %new%", "changed his/her %s to %%new%%: %%msg%% (was %%old%%)",
              "Log %s changes", "%s Change", "%contact%\\n%new%", "%MirVer_new% (was %MirVer_old%)"]
 
-for target in ["scenario_parser", "log_line", "template_expansion", "host_events", "format_signature"]:
+for target in ["scenario_parser", "log_line", "template_expansion", "host_events", "format_signature",
+               "recent_changes_csv"]:
     shutil.rmtree(os.path.join(corpus, target), ignore_errors=True)
 for path in scenarios:
     name = os.path.splitext(os.path.basename(path))[0]
@@ -94,6 +96,10 @@ for path in scenarios:
             write("template_expansion", f"{name}-{n}", bytes([0]) + wide_text(text) + bytes([2]) +
                   wide_text("new") + wide_text("value") + wide_text("old") + wide_text("was"))
             write("format_signature", f"{name}-{n}", bytes([1]) + wide_text(text) + wide_text(text))
+    # Two rows of five fields, as the recent-changes window writes them, from the scenario's texts.
+    texts = quoted_texts(path) or [name]
+    fields = b"".join(wide_text(texts[i % len(texts)]) for i in range(10))
+    write("recent_changes_csv", name, bytes([1, 4]) + fields)
 for n, text in enumerate(TEMPLATES):
     write("template_expansion", f"default-{n}", bytes([n % 3]) + wide_text(text) + bytes([2]) +
           wide_text("new") + wide_text("value") + wide_text("old") + wide_text("was"))
