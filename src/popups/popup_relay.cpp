@@ -3,6 +3,8 @@
 // it synchronously from a popup's thread, run on the host's main thread.
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "outputs/recent_changes.h"
+#include "outputs/recent_changes_window.h"
 #include "platform/platform.h"
 #include "plugin/plugin_state.h"
 #include "popups/popups.h"
@@ -19,9 +21,12 @@ intptr_t HOSTAPI_WINDOW PopupRelayProc(void* window, unsigned message, WParam wP
     return platformDefaultWindowProc(window, message, wParam, lParam);
 }
 
+// A summary names many contacts, so the window that lists them all is where
+// it leads; with no reports kept there is no such list, only the history.
 void OpenSummaryTarget(ContactHandle firstContact)
 {
-    if (firstContact) callService(hostnames::HISTORY_SHOW, reinterpret_cast<WParam>(firstContact), 0);
+    if (recentChangesAreOpen() && recentChangesLimit() > 0) OpenRecentChangesWindow(nullptr);
+    else if (firstContact) callService(hostnames::HISTORY_SHOW, reinterpret_cast<WParam>(firstContact), 0);
 }
 
 void CreatePopupRelay()

@@ -48,7 +48,8 @@ void DestroyPopupRelay();
 
 
 // Where a click on a summary or digest popup goes, on the main thread: the
-// one place for it. Today the history of the summary's first contact.
+// one place for it. The recent-changes window of every contact, or, when no
+// reports are kept ("RecentChangesLimit" 0), the first contact's history.
 void OpenSummaryTarget(ContactHandle firstContact);
 
 // A flapping contact's summary: a change popup of the contact in every way,

@@ -4,6 +4,8 @@
 // held.
 #include "options/calm_options.h"
 #include "outputs/calm_rules.h"
+#include "outputs/recent_changes_view.h"
+#include "outputs/recent_changes_window.h"
 #include "support/plugin_fixture.h"
 #include "tracking/tracked_types.h"
 
@@ -267,22 +269,36 @@ TEST_F(CalmRulesTest, ABurstSummaryIsOnePopupOneSoundOneSentence)
                                                  "sound Status change", "speech 2 contacts changed their status"}));
 }
 
-// A left click opens what the summary's target is (the first contact's
-// history); a right click only closes the popup.
-TEST_F(CalmRulesTest, AClickOnABurstSummaryOpensItsFirstContactsHistory)
+// A left click opens the recent-changes window of every contact, which
+// lists what the summary sums up; with no reports kept, the first contact's
+// history. A right click only closes the popup.
+TEST_F(CalmRulesTest, AClickOnABurstSummaryOpensTheRecentChanges)
 {
     struct Case {
         const char* name;
         bool left;
+        uint32_t kept;  // "RecentChangesLimit"
+        bool windowOpen;
         std::vector<std::string> histories;
     };
-    const Case cases[] = {{"left", true, {"c2"}}, {"right", false, {}}};
+    const Case cases[] = {
+        {"left", true, 1000, true, {}},
+        {"left, no reports kept", true, 0, false, {"c2"}},
+        {"right", false, 1000, false, {}},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        begin({{"CalmBurstCount", word(1)}, {"CalmBurstSeconds", word(10)}}, {"c1", "c2", "c3"});
+        begin({{"CalmBurstCount", word(1)}, {"CalmBurstSeconds", word(10)}, {"RecentChangesLimit", dword(c.kept)}},
+              {"c1", "c2", "c3"});
         run({{0, "c1", AWAY}, {0, "c2", AWAY}, {0, "c3", AWAY}}, 10000);
         ASSERT_EQ(popups().size(), 2u);
         ASSERT_TRUE(host.clickPopup(2, c.left));
+        const RecentChangesView* view = OpenRecentChangesView();
+        EXPECT_EQ(view != nullptr, c.windowOpen);
+        if (view) {
+            EXPECT_EQ(view->filter().contact, nullptr) << "every contact, not only the first";
+            EXPECT_EQ(view->shownCount(), 3u);
+        }
         EXPECT_EQ(fieldsOf("history-window", "contact"), c.histories);
         EXPECT_EQ(fieldsOf("popup-closed", "number"), std::vector<std::string>{"2"}) << "either click closes it";
         EXPECT_EQ(fieldsOf("popup-data-freed", "number"), std::vector<std::string>{"2"});
