@@ -62,10 +62,12 @@ constexpr PageForwarders popupPages = forwardersOf<PopupSettingsPageProc>(everyT
 constexpr PageForwarders speakPages = forwardersOf<SpeakPageProc>(everyType);
 // The fifth forwarder table, the protocol filters, sits with the descriptor
 // tables that use it (type_options.cpp).
+constexpr PageDialogProc calmPage = CalmPageProc;
 #else
 // Without Win32 there is no dialog to run: the host is handed the same pages
 // without procedures, so a simulated host still sees what a real one gets.
 constexpr PageForwarders generalPages{}, notificationsPages{}, popupPages{}, speakPages{};
+constexpr PageDialogProc calmPage = nullptr;
 #endif
 
 OptionsPageRecord pageRecord(const char* title, const char* group, int dialogId, PageDialogProc procedure,
@@ -111,6 +113,9 @@ int HOSTAPI OptInit(WParam dialog, LParam)
         notifications.tab = "Notifications";
         addPage(dialog, notifications);
     }
+    // One page for every type: its rules hold popups, sounds and speech alike.
+    addPage(dialog, pageRecord(translateNarrow("Calm notifications"), "History", IDD_OPT_CALM, calmPage,
+                               COMPANION_PAGE_FLAGS));
 
     if (HasPopupCompanion()) {
         const char* group = translateNarrow("Popups");

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-// Handler of the options dialog's initialisation: adds up to 28 pages, all
-// History pages first (General and Notifications per type), then the popup
-// pages, then the Speak pages.
+// Handler of the options dialog's initialisation: adds up to 29 pages, all
+// History pages first (General and Notifications per type, then the calm
+// notifications page), then the popup pages, then the Speak pages.
 int HOSTAPI OptInit(WParam dialog, LParam);
 
 // The page procedures of one type, called through the per-type forwarders
@@ -20,6 +20,8 @@ intptr_t GeneralPageProc(int typeIndex, void* window, unsigned message, WParam w
 intptr_t SpeakPageProc(int typeIndex, void* window, unsigned message, WParam wParam, LParam lParam);
 intptr_t PopupSettingsPageProc(int typeIndex, void* window, unsigned message, WParam wParam, LParam lParam);
 intptr_t OutputGridPageProc(int typeIndex, void* window, unsigned message, WParam wParam, LParam lParam);
+// The calm notifications page (calm_page_win32.cpp), one for all types.
+intptr_t HOSTAPI_WINDOW CalmPageProc(void* window, uint32_t message, WParam wParam, LParam lParam);
 
 // The labels of check boxes 1075 and 1076 (change, removal): translated
 // formats filled with the type's description in lower case. A dialog

@@ -28,6 +28,7 @@ enum class Kind {
     GroupBox,
     Label,
     RightLabel,
+    CentredLabel,
     AutoCheck,
     AutoRadioFirst,  // first button of its radio group
     AutoRadio,
@@ -66,6 +67,7 @@ KindTraits traitsOf(Kind kind)
     case Kind::GroupBox: return {L"Button", BUTTON_TYPE, BS_GROUPBOX, 0, 0};
     case Kind::Label: return {L"Static", STATIC_TYPE, SS_LEFT, 0, 0};
     case Kind::RightLabel: return {L"Static", STATIC_TYPE, SS_RIGHT, 0, 0};
+    case Kind::CentredLabel: return {L"Static", STATIC_TYPE, SS_CENTER, 0, 0};
     case Kind::AutoCheck: return {L"Button", BUTTON_TYPE | WS_TABSTOP, BS_AUTOCHECKBOX | WS_TABSTOP, 0, 0};
     case Kind::AutoRadioFirst:
         return {L"Button", BUTTON_TYPE | WS_GROUP | WS_TABSTOP, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0, 0};
@@ -129,6 +131,58 @@ std::vector<ControlRow> joined(std::vector<ControlRow> first, const std::vector<
 {
     first.insert(first.end(), second.begin(), second.end());
     return first;
+}
+
+// The calm notifications page: a row per status in the quiet sets (the
+// page names the statuses), and a row per tracked type in the grid.
+std::vector<ControlRow> calmControls()
+{
+    std::vector<ControlRow> rows = {
+        {3000, Kind::GroupBox, L" Quiet while busy ", 3, 3, 150, 113},
+        {3001, Kind::Label, L"Hold back while my status is:", 9, 14, 140, 8},
+        {3002, Kind::CentredLabel, L"Popups", 76, 24, 26, 8},
+        {3003, Kind::CentredLabel, L"Sounds", 101, 24, 26, 8},
+        {3004, Kind::CentredLabel, L"Speech", 126, 24, 26, 8},
+    };
+    for (int s = 0; s < 8; ++s) {
+        const int y = 34 + 10 * s;
+        rows.push_back({3005 + s, Kind::Label, L"", 9, y, 66, 8});
+        rows.push_back({3013 + s, Kind::AutoCheck, L"", 85, y, 10, 8});
+        rows.push_back({3021 + s, Kind::AutoCheck, L"", 110, y, 10, 8});
+        rows.push_back({3029 + s, Kind::AutoCheck, L"", 135, y, 10, 8});
+    }
+    const std::vector<ControlRow> middle = {
+        {3037, Kind::GroupBox, L" Bursts ", 158, 3, 153, 60},
+        {3038, Kind::Label, L"Sum up more than", 165, 16, 62, 8},
+        {3039, Kind::DigitsEdit, L"", 229, 14, 30, 12},
+        {3040, Kind::UpDown, L"", 259, 14, 10, 12},
+        {3041, Kind::Label, L"notifications", 263, 16, 46, 8},
+        {3042, Kind::Label, L"of one type within", 165, 31, 62, 8},
+        {3043, Kind::DigitsEdit, L"", 229, 29, 30, 12},
+        {3044, Kind::UpDown, L"", 259, 29, 10, 12},
+        {3045, Kind::Label, L"seconds", 263, 31, 46, 8},
+        {3046, Kind::RightLabel, L"Text:", 163, 47, 28, 8},
+        {3047, Kind::Edit, L"", 194, 45, 111, 12},
+        {3048, Kind::GroupBox, L" When I am back ", 158, 66, 153, 50},
+        {3049, Kind::AutoCheck, L"Show what was held once my status is online again", 165, 77, 140, 18},
+        {3050, Kind::RightLabel, L"Text:", 163, 99, 28, 8},
+        {3051, Kind::Edit, L"", 194, 97, 111, 12},
+        {3052, Kind::GroupBox, L" Flapping contacts ", 3, 119, 308, 118},
+        {3053, Kind::Label, L"At most once per contact every so many minutes (0: off), then one summary:", 9, 129, 298, 8},
+        {3054, Kind::Label, L"Minutes", 72, 139, 34, 8},
+        {3055, Kind::Label, L"Summary text", 112, 139, 150, 8},
+    };
+    rows.insert(rows.end(), middle.begin(), middle.end());
+    const wchar_t* const types[] = {L"Client", L"Listening", L"Nickname", L"Status", L"Status Message", L"X-Status",
+                                    L"X-Status Message"};
+    for (int t = 0; t < 7; ++t) {
+        const int y = 149 + 12 * t;
+        rows.push_back({3056 + t, Kind::Label, types[t], 9, y + 2, 61, 8});
+        rows.push_back({3063 + t, Kind::DigitsEdit, L"", 72, y, 26, 11});
+        rows.push_back({3070 + t, Kind::UpDown, L"", 98, y, 10, 11});
+        rows.push_back({3077 + t, Kind::Edit, L"", 112, y, 192, 11});
+    }
+    return rows;
 }
 
 const DialogCase DIALOGS[] = {
@@ -256,6 +310,7 @@ const DialogCase DIALOGS[] = {
          {1208, Kind::Icon, L"", 1, 209, 20, 20},
          {-1, Kind::Label, L"Notify using Speak plugin", 19, 209, 279, 8},
      }},
+    {"Calm", 300, 314, 240, calmControls()},
 };
 
 // ---------------------------------------------------------------------------
@@ -639,7 +694,7 @@ std::set<int> resourceIds(HMODULE module, LPCWSTR type)
 TEST_F(DialogResources, HoldsExactlyThePagesAndIconsItsPartsUse)
 {
     EXPECT_EQ(resourceIds(library, reinterpret_cast<LPCWSTR>(RT_DIALOG)),
-              (std::set<int>{119, 120, 121, 122, 123, 124, 215, 400}));
+              (std::set<int>{119, 120, 121, 122, 123, 124, 215, 300, 400}));
     std::set<int> icons;
     for (int id = 123; id <= 136; ++id) icons.insert(id);
     EXPECT_EQ(resourceIds(library, reinterpret_cast<LPCWSTR>(RT_GROUP_ICON)), icons);

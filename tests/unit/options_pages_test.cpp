@@ -32,13 +32,15 @@ std::string line(const std::string& title, const std::string& group, const std::
     return title + " | " + group + " | " + tab + " | " + dialog + " | " + flags + " | " + simpleBottom + " | " + expertOnly;
 }
 
-std::vector<std::string> historyPages()
+// The type pages, then the one calm notifications page, whose title is translated.
+std::vector<std::string> historyPages(const std::string& calmTitle = "Calm notifications")
 {
     std::vector<std::string> out;
     for (const TypePages& t : typePages) {
         out.push_back(line(t.description, "History", "General", t.general, "0x6", "0", "none"));
         out.push_back(line(t.description, "History", "Notifications", "215", "0x6", "0", "none"));
     }
+    out.push_back(line(calmTitle, "History", "none", "300", "0x4", "0", "none"));
     return out;
 }
 
@@ -127,17 +129,20 @@ TEST_F(OptionsPagesTest, PagesFollowTheCompanionsInGroupOrder)
     }
 }
 
-TEST_F(OptionsPagesTest, WithoutCompanionsExactlyFourteenHistoryPagesTwoPerType)
+TEST_F(OptionsPagesTest, WithoutCompanionsTwoHistoryPagesPerTypeAndTheCalmPage)
 {
     startPlugin();
     std::vector<SimOptionsPage> pages = host.openOptions();
-    ASSERT_EQ(pages.size(), 14u);
-    for (size_t i = 0; i < pages.size(); ++i) {
+    ASSERT_EQ(pages.size(), 15u);
+    for (size_t i = 0; i < 14; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(pages[i].group, "History");
         EXPECT_EQ(pages[i].title, typePages[i / 2].description);
         EXPECT_EQ(pages[i].tab, i % 2 ? "Notifications" : "General");
     }
+    EXPECT_EQ(pages[14].group, "History");
+    EXPECT_EQ(pages[14].title, "Calm notifications");
+    EXPECT_FALSE(pages[14].hasTab);
 }
 
 TEST_F(OptionsPagesTest, EachOpeningAsksTheCompanionsAnew)
@@ -147,8 +152,8 @@ TEST_F(OptionsPagesTest, EachOpeningAsksTheCompanionsAnew)
     both.speechSay = true;
     useCompanions(both);
     startPlugin();
-    EXPECT_EQ(openedPages().size(), 28u);
-    EXPECT_EQ(openedPages().size(), 28u) << "nothing is kept from the first opening";
+    EXPECT_EQ(openedPages().size(), 29u);
+    EXPECT_EQ(openedPages().size(), 29u) << "nothing is kept from the first opening";
     useCompanions(CompanionSet());
     EXPECT_EQ(openedPages(), historyPages()) << "the companions went away";
 }
@@ -161,14 +166,18 @@ TEST_F(OptionsPagesTest, CompanionTitlesAndGroupsAreTranslatedHistoryTextsAreNot
         const char* titleFormat;  // expected, with %s for the type's description
         const char* popupGroup;
         const char* speakGroup;
+        const char* calmTitle;
     };
     const Case cases[] = {
-        {"identity", "", "%s Change", "Popups", "Speak"},
-        {"translated", "[%s Change]\nÄnderung von %s\n[Popups]\nMeldungen\n[Speak]\nSprache\n", "Änderung von %s",
-         "Meldungen", "Sprache"},
+        {"identity", "", "%s Change", "Popups", "Speak", "Calm notifications"},
+        {"translated",
+         "[%s Change]\nÄnderung von %s\n[Popups]\nMeldungen\n[Speak]\nSprache\n[Calm notifications]\nRuhige Meldungen\n",
+         "Änderung von %s", "Meldungen", "Sprache", "Ruhige Meldungen"},
         // A translation that reads other arguments must not decide what the format reads.
-        {"format-with-other-arguments", "[%s Change]\n%d Änderungen\n", "%s Change", "Popups", "Speak"},
-        {"format-dropping-its-argument", "[%s Change]\nÄnderung\n", "%s Change", "Popups", "Speak"},
+        {"format-with-other-arguments", "[%s Change]\n%d Änderungen\n", "%s Change", "Popups", "Speak",
+         "Calm notifications"},
+        {"format-dropping-its-argument", "[%s Change]\nÄnderung\n", "%s Change", "Popups", "Speak",
+         "Calm notifications"},
     };
     // The History group, the tabs and the History titles stay in English whatever the table says.
     const std::string historyTable = "[History]\nVerlauf\n[General]\nAllgemein\n[Notifications]\nMeldungen\n[Status]\nZustand\n";
@@ -181,7 +190,7 @@ TEST_F(OptionsPagesTest, CompanionTitlesAndGroupsAreTranslatedHistoryTextsAreNot
         both.speechSay = true;
         useCompanions(both);
         startPlugin();
-        EXPECT_EQ(openedPages(), concat(concat(historyPages(), popupPages(c.titleFormat, c.popupGroup)),
+        EXPECT_EQ(openedPages(), concat(concat(historyPages(c.calmTitle), popupPages(c.titleFormat, c.popupGroup)),
                                         speakPages(c.titleFormat, c.speakGroup)));
         host.shutdown();
         host.joinThreads();
@@ -196,7 +205,7 @@ TEST_F(OptionsPagesTest, FieldsNotNamedStayZero)
     useCompanions(both);
     startPlugin();
     std::vector<SimOptionsPage> pages = host.openOptions();
-    ASSERT_EQ(pages.size(), 28u);
+    ASSERT_EQ(pages.size(), 29u);
     for (const SimOptionsPage& page : pages) {
         SCOPED_TRACE(page.title + " " + page.tab);
         EXPECT_EQ(page.position, 0);
