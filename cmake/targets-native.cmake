@@ -33,3 +33,8 @@ set_tests_properties(langpack_up_to_date PROPERTIES SKIP_RETURN_CODE 77)
 add_executable(kestrine_recent_changes_bench
     ${CMAKE_SOURCE_DIR}/bench/recent_changes_bench.cpp ${CMAKE_SOURCE_DIR}/bench/bench_host.cpp)
 target_link_libraries(kestrine_recent_changes_bench PRIVATE kestrine_core kestrine_sim_host)
+
+# What the calm rules add to a noisy notification: a figure, never a test.
+add_executable(kestrine_calm_bench
+    ${CMAKE_SOURCE_DIR}/bench/calm_bench.cpp ${CMAKE_SOURCE_DIR}/bench/bench_host.cpp)
+target_link_libraries(kestrine_calm_bench PRIVATE kestrine_core kestrine_sim_host)
