@@ -4,30 +4,12 @@
 #include "scenario.h"
 
 #include "scenario_verbs.h"
+#include "text_convert.h"
 
 #include <fstream>
 #include <sstream>
 
 namespace {
-
-void appendUtf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 int hexValue(char c)
 {
@@ -79,7 +61,7 @@ std::string readQuoted(const std::string& line, size_t& pos, const std::string& 
             }
             if (code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
                 throw ScenarioError(file, number, "\\u code point out of range");
-            appendUtf8(out, code);
+            simAppendUtf8(out, code);
             pos = close;
             break;
         }
