@@ -4,16 +4,11 @@
 // under each type's name), its translated texts, and what the plug-in does
 // once it is applied.
 #include "host/host_names.h"
-#include "host/win32_options_dialog.h"
-#include "plugin_loader.h"
-#include "support/host_fixture.h"
-#include "text_convert.h"
+#include "support/dll_page_fixture.h"
 
 #include <windows.h>
 #include <commctrl.h>
 
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,54 +44,20 @@ const char* const DESCRIPTIONS[] = {"Client", "Listening", "Nickname", "Status",
 
 uint32_t bitOf(int status) { return 1u << (status - STATUS_OFFLINE); }
 
-std::string utf8(const std::wstring& text) { return simUtf16ToUtf8(std::u16string(text.begin(), text.end())); }
-std::wstring wide(const std::string& text)
-{
-    std::u16string converted = simUtf8ToUtf16(text);
-    return std::wstring(converted.begin(), converted.end());
-}
-
-class CalmPage : public HostFixture {
+class CalmPage : public DllPageFixture {
 protected:
-    PluginExports exports;
-    std::unique_ptr<SimOptionsDialog> dialog;
-
     void SetUp() override
     {
-        HostFixture::SetUp();
-        const char* path = std::getenv("KESTRINE_DLL");
-        std::string error;
-        ASSERT_TRUE(loadPluginExports(path ? path : "", exports, error)) << error;
+        DllPageFixture::SetUp();
         CompanionSet companions;
         companions.popupsWide = companions.historyEvents = true;
         host.setCompanions(companions);
-    }
-
-    void TearDown() override
-    {
-        dialog.reset();
-        HostFixture::TearDown();
     }
 
     void start()
     {
         ASSERT_TRUE(host.load(exports));
         host.modulesLoaded();
-    }
-
-    void store(const std::string& key, const StoredValue& value) { host.database.write(nullptr, "Kestrine", key, value); }
-
-    std::string stored(const std::string& key) const
-    {
-        StoredValue value;
-        if (!host.database.read(nullptr, "Kestrine", key, value)) return "missing";
-        switch (value.type) {
-        case SETTING_BYTE: return "byte " + std::to_string(value.number);
-        case SETTING_WORD: return "word " + std::to_string(value.number);
-        case SETTING_DWORD: return "dword " + std::to_string(value.number);
-        case SETTING_WIDE: return "wide " + simUtf16ToUtf8(value.wide);
-        default: return "type " + std::to_string(value.type);
-        }
     }
 
     // The options dialog with the calm page alone, shown.

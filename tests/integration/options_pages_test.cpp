@@ -3,10 +3,7 @@
 // procedure it registered, driven with the messages a user's actions send,
 // applied, and checked in the database, at the next opening and in what the
 // plug-in does next.
-#include "host/win32_options_dialog.h"
-#include "plugin_loader.h"
-#include "support/host_fixture.h"
-#include "text_convert.h"
+#include "support/dll_page_fixture.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -23,14 +20,6 @@ namespace {
 
 // The profile folder the simulator reports; tests keep it, as the DLL asks for it once.
 const char PROFILE[] = "C:\\Profile";
-
-std::wstring wide(const std::string& utf8)
-{
-    std::u16string text = simUtf8ToUtf16(utf8);
-    return std::wstring(text.begin(), text.end());
-}
-
-std::string utf8(const std::wstring& text) { return simUtf16ToUtf8(std::u16string(text.begin(), text.end())); }
 
 std::string textOf(HWND window)
 {
@@ -81,19 +70,14 @@ using Changes = std::vector<std::string>;
 // A path row counts every notification of its box, the update before the change as well.
 const Changes PATH_FILLED = {"command 1060 EN_UPDATE", "command 1060 EN_CHANGE"};
 
-class OptionsPagesDialog : public HostFixture {
+class OptionsPagesDialog : public DllPageFixture {
 protected:
-    PluginExports exports;
-    std::unique_ptr<SimOptionsDialog> dialog;
     HHOOK watch = nullptr;
     Changes openingChanges;  // what the page's own filling marked
 
     void SetUp() override
     {
-        HostFixture::SetUp();
-        const char* path = std::getenv("KESTRINE_DLL");
-        std::string error;
-        ASSERT_TRUE(loadPluginExports(path ? path : "", exports, error)) << error;
+        DllPageFixture::SetUp();
         watch = SetWindowsHookExW(WH_CALLWNDPROC, watchSentMessages, nullptr, GetCurrentThreadId());
         ASSERT_NE(watch, nullptr);
     }
@@ -102,7 +86,7 @@ protected:
     {
         dialog.reset();
         if (watch) UnhookWindowsHookEx(watch);
-        HostFixture::TearDown();
+        DllPageFixture::TearDown();
     }
 
     void start(const CompanionSet& companions = CompanionSet())
@@ -112,21 +96,6 @@ protected:
         host.modulesLoaded();
     }
 
-    void store(const std::string& key, const StoredValue& value) { host.database.write(nullptr, "Kestrine", key, value); }
-
-    // The stored setting in one word: "byte 1", "word 45", "wide <text>" or "missing".
-    std::string stored(const std::string& key) const
-    {
-        StoredValue value;
-        if (!host.database.read(nullptr, "Kestrine", key, value)) return "missing";
-        switch (value.type) {
-        case SETTING_BYTE: return "byte " + std::to_string(value.number);
-        case SETTING_WORD: return "word " + std::to_string(value.number);
-        case SETTING_DWORD: return "dword " + std::to_string(value.number);
-        case SETTING_WIDE: return "wide " + simUtf16ToUtf8(value.wide);
-        default: return "type " + std::to_string(value.type);
-        }
-    }
 
     // Opens the options dialog with the one page of `title` whose tab or
     // group is `tabOrGroup`, shown, so its controls count as visible. What

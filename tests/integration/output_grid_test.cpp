@@ -4,14 +4,11 @@
 // The Listening type is used throughout: it is carried only by protocols
 // that offer "/SetListeningTo", so a contact of another protocol must not be
 // listed.
-#include "host/win32_options_dialog.h"
 #include "host/win32_window_classes.h"
-#include "plugin_loader.h"
-#include "support/host_fixture.h"
+#include "support/dll_page_fixture.h"
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -36,19 +33,14 @@ struct Flag {
     uint8_t value;
 };
 
-class OutputGrid : public HostFixture {
+class OutputGrid : public DllPageFixture {
 protected:
-    PluginExports exports;
-    std::unique_ptr<SimOptionsDialog> dialog;
     HWND page = nullptr;
     HWND list = nullptr;
 
     void SetUp() override
     {
-        HostFixture::SetUp();
-        const char* path = std::getenv("KESTRINE_DLL");
-        std::string error;
-        ASSERT_TRUE(loadPluginExports(path ? path : "", exports, error)) << error;
+        DllPageFixture::SetUp();
         SimProtocol full;
         full.name = "ICQ";
         full.status = STATUS_ONLINE;
@@ -57,12 +49,6 @@ protected:
         SimProtocol plain;  // no listening service: the type is not carried
         plain.name = "PLAIN";
         host.addProtocol(plain);
-    }
-
-    void TearDown() override
-    {
-        dialog.reset();
-        HostFixture::TearDown();
     }
 
     ContactHandle add(const Contact& c)

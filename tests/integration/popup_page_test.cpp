@@ -1,16 +1,13 @@
 // The popup options page of the real kestrineW.dll in the simulator's
 // options dialog: which controls the check boxes leave usable, the texts
 // and drop-down items it adds, the preview, and what Apply stores.
-#include "host/win32_options_dialog.h"
 #include "host/win32_window_classes.h"
-#include "plugin_loader.h"
-#include "support/host_fixture.h"
+#include "support/dll_page_fixture.h"
 
 #include <windows.h>
 #include <commctrl.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -44,29 +41,15 @@ enum : int {
     PREVIEW = 1006,
 };
 
-class PopupPage : public HostFixture {
+class PopupPage : public DllPageFixture {
 protected:
-    PluginExports exports;
-    std::unique_ptr<SimOptionsDialog> dialog;
-
     void SetUp() override
     {
-        HostFixture::SetUp();
-        const char* path = std::getenv("KESTRINE_DLL");
-        std::string error;
-        ASSERT_TRUE(loadPluginExports(path ? path : "", exports, error)) << error;
+        DllPageFixture::SetUp();
         CompanionSet companions;
         companions.popupsWide = companions.historyEvents = true;
         host.setCompanions(companions);
     }
-
-    void TearDown() override
-    {
-        dialog.reset();  // the pages go before the plug-in shuts down
-        HostFixture::TearDown();
-    }
-
-    void store(const std::string& key, const StoredValue& value) { host.database.write(nullptr, "Kestrine", key, value); }
 
     // Starts the plug-in, opens the options dialog with the seven popup pages
     // and gives the one titled "<type> Change".
