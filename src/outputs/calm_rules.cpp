@@ -60,6 +60,10 @@ struct Burst {
     bool holding = false;
     HeldContacts contacts;
     unsigned outputs = 0;  // every output a held one would have raised
+    uint32_t held = 0;     // notifications held
+    // The first one held, shown as itself when it stays the only one.
+    bool firstIsRemoval = false;
+    std::vector<std::u16string> firstHeld;  // its list, name then value
 };
 
 // What one protocol held while the user was neither online nor offline.
@@ -195,6 +199,10 @@ bool burstHolds(const CalmOptions& o, const CalmNotice& n, unsigned raising)
         }
         b.holding = true;
     }
+    if (b.held++ == 0) {
+        b.firstIsRemoval = n.isRemoval;
+        b.firstHeld.assign(n.variables, n.variables + n.count);
+    }
     b.contacts.add(n.contact);
     b.outputs |= raising;
     return true;
@@ -267,8 +275,7 @@ void burstEnds(const CalmCall& call)
         Guard guard(stateMutex);
         if (!state.open) return;
         Burst& b = state.bursts[call.typeIndex];
-        taken.contacts = std::move(b.contacts);
-        taken.outputs = b.outputs;
+        taken = std::move(b);
         b = Burst{};  // counting starts afresh
     }
     if (taken.contacts.first.empty() || shutdownHasBegun()) return;
@@ -276,7 +283,17 @@ void burstEnds(const CalmCall& call)
     if (!mayNotify(first, call.typeIndex, true)) return;
     std::shared_ptr<const CalmOptions> o = calmOptionsOf();
     const unsigned outputs = taken.outputs & ~quietOutputs(*o, ownStatusOn(contactProtocol(first)));
-    if (outputs) raiseBurstSummary(call.typeIndex, taken.contacts, outputs, *o);
+    if (!outputs) return;
+    if (taken.held > 1) {
+        raiseBurstSummary(call.typeIndex, taken.contacts, outputs, *o);
+        return;
+    }
+    // "1 contacts changed their status" would say less than the change itself.
+    std::vector<const char16_t*> variables;
+    for (const std::u16string& text : taken.firstHeld) variables.push_back(text.c_str());
+    const CalmNotice only{first, call.typeIndex, taken.firstIsRemoval, variables.data(),
+                          static_cast<int>(variables.size()), outputs};
+    raiseHeldChange(only, outputs);
 }
 
 void protocolBack(const CalmCall& call)

@@ -97,10 +97,20 @@ std::u16string calmChangesText(const uint32_t (&perType)[TRACKED_TYPE_COUNT])
     return out;
 }
 
+void raiseHeldChange(const CalmNotice& n, unsigned outputs)
+{
+    if (has(outputs, KIND_POPUP)) RaiseChangePopup(n.contact, n.typeIndex, n.isRemoval, n.variables, n.count);
+    if (has(outputs, KIND_SOUND)) playTypeSound(n.typeIndex, n.isRemoval);
+    if (has(outputs, KIND_SPEAK)) speakChange(n.contact, n.typeIndex, n.isRemoval, n.variables, n.count);
+}
+
 void raiseFlappingSummary(const CalmNotice& n, uint32_t held, unsigned outputs, const CalmOptions& options)
 {
-    if (has(outputs, KIND_POPUP) && held == 1) RaiseChangePopup(n.contact, n.typeIndex, n.isRemoval, n.variables, n.count);
-    else if (has(outputs, KIND_POPUP))
+    if (held == 1) {
+        raiseHeldChange(n, outputs);
+        return;
+    }
+    if (has(outputs, KIND_POPUP))
         RaiseFlappingPopup(n.contact, n.typeIndex, n.isRemoval, options.CalmTemplate[n.typeIndex], n.variables, n.count);
     if (has(outputs, KIND_SOUND)) playTypeSound(n.typeIndex, n.isRemoval);
     if (has(outputs, KIND_SPEAK)) speakChange(n.contact, n.typeIndex, n.isRemoval, n.variables, n.count);

@@ -227,9 +227,9 @@ TEST_F(CalmRulesTest, MoreThanTheCountWithinTheSecondsIsSummedUp)
          {away("c1"), away("c2"), away("c3")}, {0, 1000, 2000}},
         {"one more is held with those after it, and summed up ten seconds later", 3, AN_HOUR, fiveInFiveSeconds,
          threeThenTwo, {0, 1000, 2000, 13000}},
-        {"one more 9 999 ms after the first is a burst", 3, AN_HOUR,
-         {{0, "c1", AWAY}, {1000, "c2", AWAY}, {1000, "c3", AWAY}, {7999, "c4", AWAY}},
-         {away("c1"), away("c2"), away("c3"), "1 contacts changed their status: c4"}, {0, 1000, 2000, 19999}},
+        {"one more 9 999 ms after the first is a burst; held alone, it is shown as itself when it ends", 3,
+         AN_HOUR, {{0, "c1", AWAY}, {1000, "c2", AWAY}, {1000, "c3", AWAY}, {7999, "c4", AWAY}},
+         {away("c1"), away("c2"), away("c3"), away("c4")}, {0, 1000, 2000, 19999}},
         {"one more 10 000 ms after the first is none", 3, AN_HOUR,
          {{0, "c1", AWAY}, {1000, "c2", AWAY}, {1000, "c3", AWAY}, {8000, "c4", AWAY}},
          {away("c1"), away("c2"), away("c3"), away("c4")}, {0, 1000, 2000, 10000}},
@@ -267,6 +267,18 @@ TEST_F(CalmRulesTest, ABurstSummaryIsOnePopupOneSoundOneSentence)
     wait(10000);
     EXPECT_EQ(heard(), (std::vector<std::string>{"popup 2 contacts changed their status: c2 and c3",
                                                  "sound Status change", "speech 2 contacts changed their status"}));
+}
+
+// A burst that held one change alone raises that change as it would have
+// been raised, with the type's own popup and spoken templates.
+TEST_F(CalmRulesTest, ABurstThatHeldOneChangeRaisesItAsItself)
+{
+    begin({{"CalmBurstCount", word(1)}, {"CalmBurstSeconds", word(10)}}, {"c1", "c2"});
+    run({{0, "c1", AWAY}, {0, "c2", AWAY}}, 0);
+    host.transcript.clear();
+    wait(10000);
+    EXPECT_EQ(heard(), (std::vector<std::string>{"popup " + statusPopup("c2", "Away", "Offline"), "sound Status change",
+                                                 "speech c2 changed his/her status to Away"}));
 }
 
 // A left click opens the recent-changes window of every contact, which
@@ -317,15 +329,16 @@ TEST_F(CalmRulesTest, ASummaryRaisesOnlyWhatItsChangesWouldHave)
     const Case cases[] = {
         {"no popups", "StatusHistory_PopupsTrackChanges",
          {"sound Status change", "speech c1 changed his/her status to Away", "sound Status change",
-          "speech 1 contacts changed their status"}},
+          "speech 2 contacts changed their status"}},
         {"no own speech", "StatusHistory_SpeakTrackChanges",
          {"popup " + statusPopup("c1", "Away", "Offline"), "sound Status change",
-          "popup 1 contacts changed their status: c2", "sound Status change"}},
+          "popup 2 contacts changed their status: c2 and c3", "sound Status change"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        begin({{"CalmBurstCount", word(1)}, {"CalmBurstSeconds", word(10)}, {c.off, StoredValue::byte(0)}}, {"c1", "c2"});
-        run({{0, "c1", AWAY}, {0, "c2", AWAY}}, 10000);
+        begin({{"CalmBurstCount", word(1)}, {"CalmBurstSeconds", word(10)}, {c.off, StoredValue::byte(0)}},
+              {"c1", "c2", "c3"});
+        run({{0, "c1", AWAY}, {0, "c2", AWAY}, {0, "c3", AWAY}}, 10000);
         EXPECT_EQ(heard(), c.heard);
     }
 }
