@@ -1,8 +1,9 @@
 #!/bin/sh
 # Storm rounds under ThreadSanitizer and under AddressSanitizer with leak
 # checking: 16 writer threads write watched and unwatched settings of 1 000
-# contacts while the host's main thread reloads options and opens menus, and
-# pre-shutdown comes at a random moment, then unload (tests/stress/).
+# contacts while the host's main thread reloads options (the calm rules' too)
+# and opens menus and the recent-changes window, and pre-shutdown comes at a
+# random moment, then unload (tests/stress/).
 #   scripts/stress.sh [ROUNDS]    (default 1000 in each tree)
 # KESTRINE_STRESS_SEED sets the first round's seed (default: a fresh one); a
 # failed round prints the command that replays it. KESTRINE_ASAN_BUILD and

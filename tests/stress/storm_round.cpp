@@ -8,8 +8,11 @@
 #include "host/memory.h"
 #include "host/sim_host.h"
 #include "host/temporary_drive_root.h"
+#include "host/recent_changes_services.h"
 #include "linked_plugin.h"
+#include "options/calm_options.h"
 #include "options/type_options.h"
+#include "outputs/recent_changes.h"
 #include "platform/seams.h"
 #include "support/full_protocol.h"
 #include "tracking/tracked_types.h"
@@ -228,6 +231,54 @@ void applyTypeOptions(SimHost& host, Rng& rng, int typeIndex)
         ReloadTypeOptions(typeIndex, speak, SPEAK_CONTROL_COUNT);
 }
 
+// The calm rules as their page's Apply leaves them: in most rounds' turns
+// some rule on, with windows short enough to end inside a round or long
+// enough to be held at pre-shutdown.
+void applyCalmOptions(SimHost& host, Rng& rng)
+{
+    auto store = [&](const std::string& key, const StoredValue& value) {
+        host.database.write(nullptr, "Kestrine", key, value);
+    };
+    const bool on = rng() % 4 != 0;
+    const uint32_t quiet = on ? static_cast<uint32_t>(rng()) & 0x3FE : 0;  // the statuses after offline
+    store("CalmQuietPopupStatuses", StoredValue::dword(quiet));
+    store("CalmQuietSoundStatuses", StoredValue::dword(rng() % 2 ? quiet : 0));
+    store("CalmQuietSpeechStatuses", StoredValue::dword(rng() % 2 ? quiet : 0));
+    store("CalmBurstCount", StoredValue::word(static_cast<uint16_t>(on ? rng() % 6 : 0)));
+    store("CalmBurstSeconds", StoredValue::word(static_cast<uint16_t>(1 + rng() % 2)));
+    store("CalmDigest", StoredValue::byte(on && rng() % 2));
+    for (const TrackedType& type : trackedTypes)
+        store(std::string(type.name) + "_CalmMinutes", StoredValue::word(static_cast<uint16_t>(on ? rng() % 2 : 0)));
+    InitCalmOptions();
+}
+
+// The recent-changes window from the main thread: opened for a contact or
+// every one, read row by row as a window draws it, or its limit changed.
+void useRecentChanges(SimHost& host, Rng& rng, ContactHandle contact)
+{
+    switch (rng() % 4) {
+    case 0:
+        host.services.call(kestrinenames::RECENT_CHANGES_OPEN, rng() % 2 ? reinterpret_cast<WParam>(contact) : 0, 0);
+        break;
+    case 1: {
+        static const size_t limits[] = {0, 10, 1000};
+        setRecentChangesLimit(limits[rng() % 3]);
+        break;
+    }
+    default: {
+        RecentChangesShown shown{};
+        shown.cbSize = sizeof shown;
+        shown.row = -1;
+        if (host.services.call(kestrinenames::RECENT_CHANGES_SHOWN, 0, reinterpret_cast<LParam>(&shown)) != 0) break;
+        for (int row = 0; row < shown.shownRows && row < 50; ++row) {
+            shown.row = row;
+            if (host.services.call(kestrinenames::RECENT_CHANGES_SHOWN, 0, reinterpret_cast<LParam>(&shown)) != 0) break;
+        }
+        break;
+    }
+    }
+}
+
 void clickMenuItem(SimHost& host, Rng& rng, ContactHandle contact)
 {
     std::vector<SimMenuItem> items = host.menuItems();
@@ -269,6 +320,17 @@ void writeStartingOptions(SimHost& host, Rng& rng)
         const std::string prefix = std::string(type.name) + "_";
         host.database.write(nullptr, "Kestrine", prefix + "Delay", StoredValue::word(rng() % 3 == 0 ? 1 : 0));
         host.database.write(nullptr, "Kestrine", prefix + "FileTrackChanges", StoredValue::byte(rng() % 2));
+    }
+    // Half the rounds start with the calm rules on (held while busy, bursts of
+    // more than a few in a second or two, one-minute flapping windows) and
+    // keep a short list of recent reports.
+    if (rng() % 2) {
+        host.database.write(nullptr, "Kestrine", "CalmQuietPopupStatuses", StoredValue::dword(1u << (40073 - 40071)));
+        host.database.write(nullptr, "Kestrine", "CalmBurstCount", StoredValue::word(static_cast<uint16_t>(1 + rng() % 5)));
+        host.database.write(nullptr, "Kestrine", "CalmBurstSeconds", StoredValue::word(1));
+        host.database.write(nullptr, "Kestrine", "CalmDigest", StoredValue::byte(1));
+        host.database.write(nullptr, "Kestrine", "StatusHistory_CalmMinutes", StoredValue::word(1));
+        host.database.write(nullptr, "Kestrine", "RecentChangesLimit", StoredValue::dword(rng() % 2 ? 50 : 1000));
     }
 }
 
@@ -410,6 +472,8 @@ StormRound runStormRound(uint64_t seed, const StormSettings& settings)
             break;
         }
         case 15: host.clickPopup(1 + static_cast<int>(rng() % 64), rng() % 2 == 0); break;
+        case 16: applyCalmOptions(host, rng); ++result.optionsReloads; break;
+        case 17: useRecentChanges(host, rng, contact.handle); break;
         default: std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000)); break;
         }
     }

@@ -1,6 +1,7 @@
 // One round of the storm: writer threads write watched and unwatched settings
-// of many contacts while the host's main thread reloads options, opens menus
-// and clicks their items, and raises pre-shutdown at a random moment; then
+// of many contacts while the host's main thread reloads options (the calm
+// rules' too), opens menus and clicks their items, opens and reads the
+// recent-changes window, and raises pre-shutdown at a random moment; then
 // the plug-in is unloaded and the round's invariants are checked.
 #pragma once
 
