@@ -1,13 +1,15 @@
-// Host events against the loaded plug-in: the input decodes into a run of
-// setting writes and deletions (names biased to the watched ones and to
-// Kestrine's own module, every value type, hostile values), virtual-clock
-// waits, acknowledgements, contacts added, menus opened and their items
-// chosen, popups clicked, and the pre-shutdown event at any point; then the
+// Host events against the loaded plug-in: the input decodes into the calm
+// rules' starting options, then a run of setting writes and deletions (names
+// biased to the watched ones and to Kestrine's own module, every value type,
+// hostile values), virtual-clock waits, acknowledgements, contacts added,
+// menus opened and their items chosen, popups clicked, the recent-changes
+// window opened and read, and the pre-shutdown event at any point; then the
 // host unloads the plug-in. Checked on every input: no crash, no report
 // once shutdown has begun, every host block given back, every thread ended.
 #include "host/host_clock.h"
 #include "host/host_names.h"
 #include "host/memory.h"
+#include "host/recent_changes_services.h"
 #include "host/sim_host.h"
 #include "linked_plugin.h"
 #include "support/fuzz_input.h"
@@ -78,6 +80,27 @@ std::string moduleName(FuzzInput& in, ContactHandle contact)
     }
 }
 
+// Kestrine's plug-in-wide calm options and the recent-changes limit, each
+// stored or not, mostly small enough to hold something within a run.
+void storeCalmOptions(FuzzInput& in)
+{
+    auto store = [&](const std::string& key, const StoredValue& value) {
+        if (value.type != SETTING_DELETED && in.chance(200)) host.database.write(nullptr, "Kestrine", key, value);
+    };
+    for (const char* key : {"CalmQuietPopupStatuses", "CalmQuietSoundStatuses", "CalmQuietSpeechStatuses"})
+        store(key, StoredValue::dword(in.chance(200) ? in.word() & 0x3FE : in.dword()));
+    store("CalmBurstCount", StoredValue::word(static_cast<uint16_t>(in.chance(200) ? in.below(4) : in.word())));
+    store("CalmBurstSeconds", StoredValue::word(static_cast<uint16_t>(in.chance(200) ? in.below(30) : in.word())));
+    store("CalmDigest", StoredValue::byte(in.byte()));
+    store("CalmBurstTemplate", in.chance(128) ? StoredValue::wideText(u"%count% %type% %names%") : hostileValue(in));
+    store("CalmDigestTemplate", in.chance(128) ? StoredValue::wideText(u"%changes% %names% %count%") : hostileValue(in));
+    store("RecentChangesLimit", StoredValue::dword(in.chance(200) ? in.below(4) : in.dword()));
+    for (const std::string& type : typeNames) {
+        store(type + "_CalmMinutes", StoredValue::word(static_cast<uint16_t>(in.chance(200) ? in.below(3) : in.word())));
+        store(type + "_CalmTemplate", in.chance(128) ? StoredValue::wideText(u"%count% %old% %new%") : hostileValue(in));
+    }
+}
+
 void setUpHost(FuzzInput& in, std::vector<ContactHandle>& contacts)
 {
     host.reset(in.pick(startTicks));
@@ -97,6 +120,7 @@ void setUpHost(FuzzInput& in, std::vector<ContactHandle>& contacts)
     companions.updater = bits & 2048;
     companions.dbEditor = bits & 4096;
     host.setCompanions(companions);
+    if (bits & 8192) storeCalmOptions(in);  // before Load, as a profile holds them
     for (const std::string& name : protocolNames) {
         SimProtocol protocol;
         protocol.name = name;
@@ -115,6 +139,31 @@ void setUpHost(FuzzInput& in, std::vector<ContactHandle>& contacts)
         host.addMetacontact(meta, {contacts[0], contacts[1]}, contacts[in.below(2)]);
         contacts.push_back(meta);
     }
+}
+
+// The recent-changes window: opened for a contact or every one, or read
+// row by row as the host would read it.
+void useRecentChanges(FuzzInput& in, ContactHandle contact)
+{
+    if (in.chance(128)) {
+        host.services.call(kestrinenames::RECENT_CHANGES_OPEN, reinterpret_cast<WParam>(contact), 0);
+        return;
+    }
+    RecentChangesShown shown{};
+    shown.cbSize = in.chance(240) ? static_cast<int>(sizeof shown) : static_cast<int>(in.below(64));
+    shown.row = static_cast<int>(in.below(40)) - 2;
+    if (host.services.call(kestrinenames::RECENT_CHANGES_SHOWN, 0, reinterpret_cast<LParam>(&shown)) != 0) return;
+    // A row shown has every column, any other none; what is there is read
+    // whole, so the sanitizer sees a text that is gone or unterminated.
+    const bool isRow = shown.row >= 0 && shown.row < shown.shownRows;
+    volatile char16_t last = 0;
+    for (const char16_t* column : shown.columns) {
+        if ((column != nullptr) != isRow) std::abort();
+        for (const char16_t* c = column; c && *c; ++c) last = *c;
+    }
+    for (const char16_t* text : {shown.title, shown.countText})
+        for (const char16_t* c = text; c && *c; ++c) last = *c;
+    (void)last;
 }
 
 size_t reportsSoFar()
@@ -138,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     for (int step = 0; step < 96 && !in.empty(); ++step) {
         ContactHandle contact = in.chance(8) ? nullptr : contacts[in.below(static_cast<uint32_t>(contacts.size()))];
-        switch (in.below(12)) {
+        switch (in.below(13)) {
         case 0:
         case 1:
         case 2: {
@@ -191,6 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 reportsAtShutdown = reportsSoFar();
             }
             break;
+        case 11: useRecentChanges(in, contact); break;
         default:
             if (!shutDown) host.openOptions();
             break;
