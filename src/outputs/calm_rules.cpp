@@ -61,9 +61,11 @@ struct Burst {
     HeldContacts contacts;
     unsigned outputs = 0;  // every output a held one would have raised
     uint32_t held = 0;     // notifications held
-    // The first one held, shown as itself when it stays the only one.
-    bool firstIsRemoval = false;
-    std::vector<std::u16string> firstHeld;  // its list, name then value
+    // The first contact's first and latest held change, each as dispatch's
+    // list (name then value): when every held change is that contact's, they
+    // are shown as the one change, or summed up like a flapping window.
+    std::vector<std::u16string> firstHeld, latestHeld;
+    bool latestIsRemoval = false;
 };
 
 // What one protocol held while the user was neither online nor offline.
@@ -199,11 +201,12 @@ bool burstHolds(const CalmOptions& o, const CalmNotice& n, unsigned raising)
         }
         b.holding = true;
     }
-    if (b.held++ == 0) {
-        b.firstIsRemoval = n.isRemoval;
-        b.firstHeld.assign(n.variables, n.variables + n.count);
-    }
+    if (b.held++ == 0) b.firstHeld.assign(n.variables, n.variables + n.count);
     b.contacts.add(n.contact);
+    if (n.contact == b.contacts.first.front()) {
+        b.latestIsRemoval = n.isRemoval;
+        b.latestHeld.assign(n.variables, n.variables + n.count);
+    }
     b.outputs |= raising;
     return true;
 }
@@ -284,16 +287,25 @@ void burstEnds(const CalmCall& call)
     std::shared_ptr<const CalmOptions> o = calmOptionsOf();
     const unsigned outputs = taken.outputs & ~quietOutputs(*o, ownStatusOn(contactProtocol(first)));
     if (!outputs) return;
-    if (taken.held > 1) {
+    if (taken.contacts.all.size() > 1) {
         raiseBurstSummary(call.typeIndex, taken.contacts, outputs, *o);
         return;
     }
-    // "1 contacts changed their status" would say less than the change itself.
+    // One contact alone: "1 contacts changed their status" would say less
+    // than its change, or than a flapping summary of its changes.
+    std::vector<std::u16string> texts = std::move(taken.latestHeld);
+    if (texts.size() <= NEW_TEXT || taken.firstHeld.size() <= NEW_TEXT) return;
+    if (taken.held > 1) {
+        texts[1] = taken.firstHeld[1];  // "old": the value before the first held change
+        if (texts[NEW_TEXT] == texts[1]) return;  // back where it was: nothing to tell
+        texts.push_back(u"count");
+        texts.push_back(decimal(taken.held));
+    }
     std::vector<const char16_t*> variables;
-    for (const std::u16string& text : taken.firstHeld) variables.push_back(text.c_str());
-    const CalmNotice only{first, call.typeIndex, taken.firstIsRemoval, variables.data(),
-                          static_cast<int>(variables.size()), outputs};
-    raiseHeldChange(only, outputs);
+    for (const std::u16string& text : texts) variables.push_back(text.c_str());
+    const CalmNotice change{first, call.typeIndex, taken.latestIsRemoval, variables.data(),
+                            static_cast<int>(variables.size()), outputs};
+    raiseFlappingSummary(change, taken.held, outputs, *o);
 }
 
 void protocolBack(const CalmCall& call)

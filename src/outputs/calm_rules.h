@@ -8,7 +8,8 @@
 //      itself), and opens the next window;
 //   2. bursts: once more than K notifications of one type come within W
 //      seconds, the rest of them are held until W seconds later, when one
-//      summary names the contacts (a single one held is shown as itself);
+//      summary names the contacts (when all were one contact's, they are
+//      shown as that change, or summed up as a flapping window is);
 //   3. quiet: while the user's own status on the contact's protocol is in an
 //      output's set, that output is held.
 // What is held while that own status is neither online nor offline is

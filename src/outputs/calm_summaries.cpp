@@ -63,6 +63,14 @@ std::u16string expanded(ContactHandle contact, const char16_t* templateText,
     return out;
 }
 
+// One held change shown as itself, as it would have been raised.
+void raiseHeldChange(const CalmNotice& n, unsigned outputs)
+{
+    if (has(outputs, KIND_POPUP)) RaiseChangePopup(n.contact, n.typeIndex, n.isRemoval, n.variables, n.count);
+    if (has(outputs, KIND_SOUND)) playTypeSound(n.typeIndex, n.isRemoval);
+    if (has(outputs, KIND_SPEAK)) speakChange(n.contact, n.typeIndex, n.isRemoval, n.variables, n.count);
+}
+
 }  // namespace
 
 std::u16string calmNamesText(const HeldContacts& contacts)
@@ -95,13 +103,6 @@ std::u16string calmChangesText(const uint32_t (&perType)[TRACKED_TYPE_COUNT])
         out += summaryFormat(lower.size(), format, static_cast<unsigned>(perType[t]), lower.c_str());
     }
     return out;
-}
-
-void raiseHeldChange(const CalmNotice& n, unsigned outputs)
-{
-    if (has(outputs, KIND_POPUP)) RaiseChangePopup(n.contact, n.typeIndex, n.isRemoval, n.variables, n.count);
-    if (has(outputs, KIND_SOUND)) playTypeSound(n.typeIndex, n.isRemoval);
-    if (has(outputs, KIND_SPEAK)) speakChange(n.contact, n.typeIndex, n.isRemoval, n.variables, n.count);
 }
 
 void raiseFlappingSummary(const CalmNotice& n, uint32_t held, unsigned outputs, const CalmOptions& options)

@@ -33,14 +33,12 @@ std::u16string calmNamesText(const HeldContacts& contacts);
 // "3 status changes, 1 nickname change", in table order; "" for none.
 std::u16string calmChangesText(const uint32_t (&perType)[TRACKED_TYPE_COUNT]);
 
-// One held change shown as itself, as it would have been raised, to the
-// outputs in `outputs`.
-void raiseHeldChange(const CalmNotice& notice, unsigned outputs);
-// A flapping contact's summary of `held` changes, with `notice`'s variables
+// The summary of `held` changes of one contact (a flapping window's, or a
+// burst's that held one contact's changes only), with `notice`'s variables
 // (the count among them), to the outputs in `outputs`. One change held is
 // shown as that change, with the type's own popup template.
 void raiseFlappingSummary(const CalmNotice& notice, uint32_t held, unsigned outputs, const CalmOptions& options);
-// A burst of `typeIndex` that held more than one notification: popup, sound
+// A burst of `typeIndex` that held changes of several contacts: popup, sound
 // and spoken sentence, each in `outputs`.
 void raiseBurstSummary(int typeIndex, const HeldContacts& contacts, unsigned outputs, const CalmOptions& options);
 // The digest popup of what one protocol held.

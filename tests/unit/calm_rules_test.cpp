@@ -281,6 +281,34 @@ TEST_F(CalmRulesTest, ABurstThatHeldOneChangeRaisesItAsItself)
                                                  "speech c2 changed his/her status to Away"}));
 }
 
+// When every change a burst held is one contact's, the contact is told of
+// them as a flapping window tells: one change as itself, several summed up
+// from the value before the first, and none when they came back to it.
+TEST_F(CalmRulesTest, ABurstOfOneContactsChangesIsShownAsTheirSummary)
+{
+    const std::string first = "c1: changed his/her nickname to x (was nick)";
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::string> popups;
+    };
+    const Case cases[] = {
+        {"one change", {{0, "c1", 0, u"x"}, {0, "c2", 0, u"one"}},
+         {first, "c2: changed his/her nickname to one (was nick)"}},
+        {"two changes", {{0, "c1", 0, u"x"}, {0, "c2", 0, u"one"}, {100, "c2", 0, u"two"}},
+         {first, "c2: changed his/her nickname 2 times, now two (was nick)"}},
+        {"back where it was", {{0, "c1", 0, u"x"}, {0, "c2", 0, u"one"}, {100, "c2", 0, u"nick"}}, {first}},
+        {"two contacts", {{0, "c1", 0, u"x"}, {0, "c2", 0, u"one"}, {100, "c3", 0, u"two"}},
+         {first, "2 contacts changed their nickname: c2 and c3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin({{"CalmBurstCount", word(1)}, {"CalmBurstSeconds", word(10)}}, {"c1", "c2", "c3"});
+        run(c.steps, 20000);
+        EXPECT_EQ(popups(), c.popups);
+    }
+}
+
 // A left click opens the recent-changes window of every contact, which
 // lists what the summary sums up; with no reports kept, the first contact's
 // history. A right click only closes the popup.
