@@ -57,8 +57,10 @@ bool platformCreateFolders(const char16_t* path);
 // file is opened and closed within the call and stays shared for reading and
 // writing. The bytes land whole or not at all: after a short or failed write
 // the file is cut back to its size before the call. False unless all landed
-// and the file closed cleanly.
-bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size);
+// and the file closed cleanly. `partLeft`, when given, says whether a failed
+// call may have left some of the bytes in the file after all (the file could
+// not be cut back, or its size was unknown): what comes next follows them.
+bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size, bool* partLeft = nullptr);
 // The system's narrow lower-casing, in place.
 void platformLowerCase(char* text);
 

@@ -248,8 +248,9 @@ bool platformCreateFolders(const char16_t* path)
     return isFolder(folder);
 }
 
-bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size)
+bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size, bool* partLeft)
 {
+    if (partLeft) *partLeft = false;
     // A drive is always there on Windows, so its folder is made on demand,
     // also for a file right at the top of the drive.
     std::string drive;
@@ -272,8 +273,14 @@ bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size)
     // Half a line (a full disk, a size limit) would glue the next line to
     // it: cut the file back to where this one began. Only regular files
     // have a size to go back to.
-    if (left > 0 && left < size && sized && S_ISREG(before.st_mode))
-        while (osFtruncate(fd, before.st_size) != 0 && errno == EINTR) continue;
+    const bool cutShort = left > 0 && left < size;
+    bool cutBack = false;
+    if (cutShort && sized && S_ISREG(before.st_mode)) {
+        int result;
+        while ((result = osFtruncate(fd, before.st_size)) != 0 && errno == EINTR) continue;
+        cutBack = result == 0;
+    }
+    if (partLeft) *partLeft = cutShort && !cutBack;
     // A failed close may have lost bytes the write took (a network file
     // system reports a late write error only here): not a line that landed.
     const bool closed = osClose(fd) == 0;

@@ -169,8 +169,9 @@ bool platformCreateFolders(const char16_t* path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size)
+bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size, bool* partLeft)
 {
+    if (partLeft) *partLeft = false;
     // Cutting back a half-written line needs write access; with it the file
     // pointer would decide where bytes go, so the write names the end of the
     // file instead (offset all ones), which appends as FILE_APPEND_DATA alone does.
@@ -188,7 +189,11 @@ bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size)
     const bool whole = ok && written == size;
     // Half a line (a full disk) would glue the next line to it: cut the file
     // back to where this one began, whatever the failed write reports.
-    if (!whole && sized && osSetFilePointerEx(file, before, nullptr, FILE_BEGIN)) osSetEndOfFile(file);
+    bool cutBack = false;
+    if (!whole && sized && osSetFilePointerEx(file, before, nullptr, FILE_BEGIN)) cutBack = osSetEndOfFile(file) != 0;
+    // What a failed write took is not to be trusted, so a file that could not
+    // be cut back may hold part of the bytes.
+    if (partLeft) *partLeft = !whole && !cutBack;
     // A failed close may have lost bytes the write took (a network share
     // reports a late write error only here): not a line that landed.
     const bool closed = osCloseHandle(file) != 0;

@@ -43,9 +43,9 @@ protected:
         std::ofstream(onDisk(hostPath), std::ios::binary | std::ios::trunc) << bytes;
     }
 
-    static bool append(const std::u16string& hostPath, const std::string& bytes)
+    static bool append(const std::u16string& hostPath, const std::string& bytes, bool* partLeft = nullptr)
     {
-        return platformAppendToFile(hostPath.c_str(), bytes.data(), bytes.size());
+        return platformAppendToFile(hostPath.c_str(), bytes.data(), bytes.size(), partLeft);
     }
 
 };
@@ -130,7 +130,9 @@ TEST_P(AppendFaults, TheLineLandsWholeOrNotAtAllAndTheNextOneLands)
     else replaceFile(file, row.before);
 
     InjectedFaults faults(row.faults);
-    EXPECT_EQ(append(file, SECOND), row.appended);
+    bool partLeft = true;
+    EXPECT_EQ(append(file, SECOND, &partLeft), row.appended);
+    EXPECT_FALSE(partLeft) << "nothing of the line was left behind";
     EXPECT_GT(faults.faultsMet(), 0) << "the fault was never met";
     faults.lift();
     EXPECT_EQ(contents(file), row.after);
@@ -144,8 +146,8 @@ TEST_P(AppendFaults, TheLineLandsWholeOrNotAtAllAndTheNextOneLands)
 INSTANTIATE_TEST_SUITE_P(Rows, AppendFaults, ::testing::ValuesIn(appendFaults));
 
 // When the system will not cut the file back, or its size is unknown, a
-// half line cannot be taken back: the append says it failed, and the next
-// line still lands.
+// half line cannot be taken back: the append says it failed and that part
+// of the bytes may be left, and the next line still lands.
 struct UncutFault {
     const char* name;
     std::vector<Fault> faults;
@@ -165,7 +167,9 @@ TEST_P(UncutFaults, TheAppendSaysItFailedAndTheNextLineLands)
     const std::u16string file = at(u"kestrine.log");
     replaceFile(file, FIRST);
     InjectedFaults faults(GetParam().faults);
-    EXPECT_FALSE(append(file, SECOND));
+    bool partLeft = false;
+    EXPECT_FALSE(append(file, SECOND, &partLeft));
+    EXPECT_TRUE(partLeft);
     faults.lift();
     EXPECT_FALSE(heldOpen(onDisk(file))) << "the file was left open";
     EXPECT_TRUE(append(file, THIRD));
@@ -173,23 +177,6 @@ TEST_P(UncutFaults, TheAppendSaysItFailedAndTheNextLineLands)
     EXPECT_EQ(bytes.substr(0, FIRST.size()), FIRST);
     ASSERT_GE(bytes.size(), FIRST.size() + THIRD.size());
     EXPECT_EQ(bytes.substr(bytes.size() - THIRD.size()), THIRD);
-}
-
-// What is left of the half line glues the next line to it ("first", then
-// "seconthird"): nothing below the log output knows where a line ends, and
-// the log output does not look at the file before it appends.
-TEST_P(UncutFaults, DISABLED_TheNextLineStillStartsALineOfItsOwn)
-{
-    const std::u16string file = at(u"kestrine.log");
-    replaceFile(file, FIRST);
-    {
-        InjectedFaults faults(GetParam().faults);
-        EXPECT_FALSE(append(file, SECOND));
-    }
-    ASSERT_TRUE(append(file, THIRD));
-    const std::string bytes = contents(file);
-    ASSERT_GE(bytes.size(), FIRST.size() + 2 + THIRD.size());
-    EXPECT_EQ(bytes.substr(bytes.size() - THIRD.size() - 2), "\r\n" + THIRD) << bytes;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, UncutFaults, ::testing::ValuesIn(uncutFaults));
@@ -319,6 +306,33 @@ TEST_F(LogOutputFaults, ALineThatCannotBeWrittenLeavesNothingAndTheNextIsWritten
         log(u"third");
         EXPECT_EQ(contents(file), (row.fileBefore ? FIRST : std::string()) + THIRD);
         blocks.expectAllReturned();
+        host.shutdown();
+        host.joinThreads();
+    }
+}
+
+// A line the disk cut short, in a file that could not be cut back, stays
+// there; the next line begins with a line break of its own, so it starts a
+// line, and the line after it needs none.
+TEST_F(LogOutputFaults, TheLineAfterALineLeftCutShortStartsALineOfItsOwn)
+{
+    for (const UncutFault& row : uncutFaults) {
+        SCOPED_TRACE(row.name);
+        host.reset();
+        const std::u16string file = at(u"Cut\\kestrine.log");
+        replaceFile(file, FIRST);
+        start(file);
+        {
+            InjectedFaults faults(row.faults);
+            log(u"second line");
+        }
+        const std::string cut = contents(file);
+        ASSERT_GT(cut.size(), FIRST.size()) << "part of the line stayed in the file";
+        ASSERT_LT(cut.size(), FIRST.size() + SECOND.size());
+
+        log(u"third");
+        log(u"fourth");
+        EXPECT_EQ(contents(file), cut + "\r\n" + THIRD + "fourth\r\n");
         host.shutdown();
         host.joinThreads();
     }
