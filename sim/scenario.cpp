@@ -6,6 +6,8 @@
 #include "scenario_verbs.h"
 #include "text_convert.h"
 
+#include "host/utf8.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -61,7 +63,7 @@ std::string readQuoted(const std::string& line, size_t& pos, const std::string& 
             }
             if (code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
                 throw ScenarioError(file, number, "\\u code point out of range");
-            simAppendUtf8(out, code);
+            appendUtf8(out, code);
             pos = close;
             break;
         }

@@ -1,6 +1,8 @@
 // UTF-8, UTF-16 and Windows-1252 conversions of the simulated host.
 #include "text_convert.h"
 
+#include "host/utf8.h"
+
 #include <cstdint>
 
 namespace {
@@ -85,25 +87,6 @@ bool isUtf8CodePage(int codePage) { return codePage == 65001; }
 
 } // namespace
 
-void simAppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 std::u16string simUtf8ToUtf16(std::string_view utf8)
 {
     std::u16string out;
@@ -123,18 +106,7 @@ std::string simUtf16ToUtf8(std::u16string_view utf16)
 {
     std::string out;
     out.reserve(utf16.size());
-    for (size_t i = 0; i < utf16.size(); ++i) {
-        const char16_t c = utf16[i];
-        if (isHighSurrogate(c) && i + 1 < utf16.size() && isLowSurrogate(utf16[i + 1])) {
-            const char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
-            simAppendUtf8(out, cp);
-            ++i;
-        } else if (isHighSurrogate(c) || isLowSurrogate(c)) {
-            simAppendUtf8(out, kReplacement);
-        } else {
-            simAppendUtf8(out, c);
-        }
-    }
+    appendUtf16AsUtf8(out, utf16.data(), utf16.size());
     return out;
 }
 

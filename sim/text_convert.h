@@ -10,8 +10,6 @@
 // unpaired surrogate or an invalid UTF-8 sequence becomes U+FFFD.
 std::u16string simUtf8ToUtf16(std::string_view utf8);
 std::string simUtf16ToUtf8(std::u16string_view utf16);
-// One code point (below 0x110000) as UTF-8, at the end of `out`.
-void simAppendUtf8(std::string& out, char32_t codePoint);
 
 // The host's ANSI code page is Windows-1252. The five bytes it leaves undefined
 // (0x81 0x8D 0x8F 0x90 0x9D) map to the C1 control of the same number.

@@ -1,32 +1,11 @@
 // The CSV writer of the recent-changes window.
 #include "outputs/recent_changes_csv.h"
 
+#include "host/utf8.h"
+
 namespace {
 
 constexpr char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
-constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
-
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 bool needsQuotes(const std::u16string& field)
 {
@@ -35,23 +14,17 @@ bool needsQuotes(const std::u16string& field)
     return false;
 }
 
-// One field, quoted when it needs to be.
+// One field, quoted when it needs to be. A '"' byte of UTF-8 is only ever
+// the quote itself, so it is doubled after the encoding.
 void appendCsvField(std::string& out, const std::u16string& field)
 {
     const bool quoted = needsQuotes(field);
+    std::string bytes;
+    appendUtf16AsUtf8(bytes, field.data(), field.size());
     if (quoted) out += '"';
-    for (size_t i = 0; i < field.size(); ++i) {
-        char16_t c = field[i];
-        if (c == u'"') {
-            out += "\"\"";
-        } else if (isHighSurrogate(c) && i + 1 < field.size() && isLowSurrogate(field[i + 1])) {
-            appendUtf8(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (field[i + 1] - 0xDC00));
-            ++i;
-        } else if (isHighSurrogate(c) || isLowSurrogate(c)) {
-            appendUtf8(out, REPLACEMENT_CHARACTER);
-        } else {
-            appendUtf8(out, c);
-        }
+    for (char byte : bytes) {
+        if (byte == '"') out += '"';
+        out += byte;
     }
     if (quoted) out += '"';
 }

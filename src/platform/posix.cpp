@@ -4,6 +4,8 @@
 // lock and event primitives reach the system through a table a test can
 // override (systemCalls below).
 #include "platform/platform.h"
+
+#include "host/utf8.h"
 #include "platform/seams.h"
 #include "platform/system_calls.h"
 
@@ -78,22 +80,9 @@ std::string posixPath(const char16_t* path, std::string* drive = nullptr)
             c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
             ++p;
         }
-        if (c == '\\') c = '/';
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        // An unpaired surrogate keeps its own three bytes: two paths that
+        // differ only there stay two files.
+        appendUtf8(out, c == '\\' ? '/' : c);
     }
     return out;
 }

@@ -1,0 +1,47 @@
+// UTF-8 of the host's wide (UTF-16) texts, for files and names other
+// programs read. Header-only: the simulated host, which links none of the
+// plug-in's code, encodes with the same lines.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// One code point (below 0x110000), at the end of `out`.
+inline void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// `length` units of UTF-16 at the end of `out`, each surrogate pair as one
+// code point; an unpaired surrogate becomes U+FFFD.
+inline void appendUtf16AsUtf8(std::string& out, const char16_t* text, size_t length)
+{
+    constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
+    auto isHighSurrogate = [](char16_t c) { return c >= 0xD800 && c < 0xDC00; };
+    auto isLowSurrogate = [](char16_t c) { return c >= 0xDC00 && c < 0xE000; };
+    for (size_t i = 0; i < length; ++i) {
+        const char16_t c = text[i];
+        if (isHighSurrogate(c) && i + 1 < length && isLowSurrogate(text[i + 1])) {
+            appendUtf8(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else if (isHighSurrogate(c) || isLowSurrogate(c)) {
+            appendUtf8(out, REPLACEMENT_CHARACTER);
+        } else {
+            appendUtf8(out, c);
+        }
+    }
+}
