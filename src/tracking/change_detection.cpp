@@ -22,24 +22,6 @@ namespace {
 
 constexpr unsigned DISPLAY_TEXT_SIZE = 256;
 
-// The first letters of the watched setting names, one bit per byte value.
-struct FirstLetters {
-    uint32_t bits[8] = {};
-    FirstLetters()
-    {
-        for (const TrackedType& type : trackedTypes)
-            if (type.setting) set(static_cast<unsigned char>(type.setting[0]));
-    }
-    void set(unsigned char c) { bits[c >> 5] |= 1u << (c & 31); }
-    bool has(unsigned char c) const { return (bits[c >> 5] >> (c & 31)) & 1u; }
-};
-
-const FirstLetters& firstLetters()
-{
-    static const FirstLetters letters;
-    return letters;
-}
-
 // Every watched setting name; only asked for a name whose first letter is
 // that of one.
 bool isWatchedSettingName(const char* setting)
@@ -308,7 +290,7 @@ void examineNumber(int typeIndex, ContactHandle contact, bool isMain, const char
 int HOSTAPI onSettingChanged(WParam wParam, LParam lParam)
 {
     auto* write = reinterpret_cast<const SettingWrite*>(lParam);
-    if (write && write->setting && firstLetters().has(static_cast<unsigned char>(write->setting[0])))
+    if (write && write->setting && watchedFirstLetters.has(static_cast<unsigned char>(write->setting[0])))
         takeUpWrite(wParam, *write);
     return 0;
 }

@@ -164,6 +164,24 @@ const TrackedType trackedTypes[TRACKED_TYPE_COUNT] = {
     },
 };
 
+namespace {
+
+SettingFirstLetters firstLettersOf(const TrackedType (&types)[TRACKED_TYPE_COUNT])
+{
+    SettingFirstLetters letters{};
+    for (const TrackedType& type : types) {
+        if (!type.setting) continue;
+        const auto c = static_cast<unsigned char>(type.setting[0]);
+        letters.bits[c >> 5] |= 1u << (c & 31);
+    }
+    return letters;
+}
+
+}  // namespace
+
+// Defined after the table it reads: within one file the table is made first.
+const SettingFirstLetters watchedFirstLetters = firstLettersOf(trackedTypes);
+
 const char* moduleFor(const TrackedType& type, const char* protocol)
 {
     return type.module == PROTOCOL_MODULE ? protocol : type.module;

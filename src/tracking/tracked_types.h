@@ -65,6 +65,15 @@ extern const char* const PROTOCOL_MODULE;
 
 extern const TrackedType trackedTypes[TRACKED_TYPE_COUNT];
 
+// The first letters of the watched setting names, one bit per byte value:
+// the setting-changed handler's first filter. Made as the library loads,
+// right after the table, so no write pays for a check of whether it exists.
+struct SettingFirstLetters {
+    uint32_t bits[8];
+    bool has(unsigned char c) const { return (bits[c >> 5] >> (c & 31)) & 1u; }
+};
+extern const SettingFirstLetters watchedFirstLetters;
+
 // The database module a type's setting lives in for a contact of `protocol`:
 // the type's module, or the protocol for the sentinel (null if none).
 const char* moduleFor(const TrackedType& type, const char* protocol);
