@@ -140,6 +140,9 @@ public:
 TEST_F(CalmRulesTest, AFlappingWindowHoldsChangesAndSumsThemUpWhenItEnds)
 {
     const std::string away = statusPopup("ann", "Away", "Offline");
+    // Away notified, then eleven changes 5 s apart inside the minute, the last to online.
+    std::vector<Step> elevenHeld = {{0, "ann", AWAY}};
+    for (int i = 0; i < 11; ++i) elevenHeld.push_back({5000, "ann", i % 2 == 0 ? STATUS_ONLINE : AWAY});
     struct Case {
         const char* name;
         uint16_t minutes;
@@ -164,6 +167,8 @@ TEST_F(CalmRulesTest, AFlappingWindowHoldsChangesAndSumsThemUpWhenItEnds)
         {"held changes are summed up with their count", 1, AN_HOUR,
          {{0, "ann", AWAY}, {10000, "ann", STATUS_ONLINE}, {10000, "ann", AWAY}, {10000, "ann", INVISIBLE}}, 40000,
          {away, "ann: changed his/her status 3 times, now Invisible (was Away)"}, {0, 60000}},
+        {"a count of two digits", 1, AN_HOUR, elevenHeld, 5000,
+         {away, "ann: changed his/her status 11 times, now Online (was Away)"}, {0, 60000}},
         {"the summary opens the next window", 1, AN_HOUR,
          {{0, "ann", AWAY}, {10000, "ann", STATUS_ONLINE}, {10000, "ann", AWAY}, {10000, "ann", INVISIBLE},
           {40000, "ann", STATUS_ONLINE}},
@@ -384,6 +389,18 @@ TEST_F(CalmRulesTest, QuietSetsHoldAFlappingSummaryToo)
     EXPECT_EQ(heard(), (std::vector<std::string>{"sound Status change", "speech ann changed his/her status to Invisible"}));
 }
 
+// So is a burst's: the quiet sets hold its outputs when it ends.
+TEST_F(CalmRulesTest, QuietSetsHoldABurstSummaryToo)
+{
+    begin({{"CalmBurstCount", word(1)}, {"CalmBurstSeconds", word(10)}, {"CalmQuietPopupStatuses", dword(quietBitOf(DND))}},
+          {"c1", "c2", "c3"});
+    own(DND);
+    run({{0, "c1", AWAY}, {0, "c2", AWAY}, {0, "c3", AWAY}}, 0);
+    host.transcript.clear();
+    wait(10000);
+    EXPECT_EQ(heard(), (std::vector<std::string>{"sound Status change", "speech 2 contacts changed their status"}));
+}
+
 TEST_F(CalmRulesTest, QuietSetsHoldEachOutputWhileTheUsersStatusIsInThem)
 {
     const std::vector<std::string> all = {"popup " + statusPopup("ann", "Away", "Offline"), "sound Status change",
@@ -473,6 +490,7 @@ TEST_F(CalmRulesTest, BackOnlineADigestSaysWhatWasHeld)
                 digests.push_back("after " + std::to_string((e.timeMs - started) / 1000) + ": " + *e.field("title") + ": " +
                                   *e.field("text"));
         EXPECT_EQ(digests, c.digests);
+        EXPECT_EQ(calmHeldStateCount(), 0u) << "nothing is kept for a digest once the user is back, or when it is off";
     }
 }
 
