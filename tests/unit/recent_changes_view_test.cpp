@@ -105,11 +105,14 @@ TEST_F(RecentChangesViewTest, TheFilterDecidesWhatIsShownAndTheCountSaysSo)
         std::u16string search;
         std::vector<std::u16string> types;  // of the rows shown, newest first
         std::u16string count;
+        std::vector<int> typesOnAgain = {};  // switched on after typesOff
     };
     const Case cases[] = {
         {"everything", nullptr, {}, u"", {u"X-Status", u"Nickname", u"Status Message", u"Status"}, u"4 of 4 changes shown"},
         {"one contact", bob, {}, u"", {u"Nickname"}, u"1 of 4 changes shown"},
         {"a type off", nullptr, {TYPE_STATUS_MESSAGE}, u"", {u"X-Status", u"Nickname", u"Status"}, u"3 of 4 changes shown"},
+        {"two types off, one on again", nullptr, {TYPE_STATUS_MESSAGE, TYPE_STATUS}, u"",
+         {u"X-Status", u"Nickname", u"Status Message"}, u"3 of 4 changes shown", {TYPE_STATUS_MESSAGE}},
         {"a search of a name", nullptr, {}, u"SMITH", {u"X-Status", u"Status Message", u"Status"}, u"3 of 4 changes shown"},
         {"a search of a value", nullptr, {}, u"lunch", {u"Status Message", u"Status"}, u"2 of 4 changes shown"},
         {"all three", ann, {TYPE_STATUS}, u"LUNCH", {u"Status Message"}, u"1 of 4 changes shown"},
@@ -121,6 +124,7 @@ TEST_F(RecentChangesViewTest, TheFilterDecidesWhatIsShownAndTheCountSaysSo)
         view.refresh();
         view.setContact(c.contact);
         for (int type : c.typesOff) view.setTypeShown(type, false);
+        for (int type : c.typesOnAgain) view.setTypeShown(type, true);
         view.setSearch(c.search);
         std::vector<std::u16string> types;
         for (size_t row = 0; row < view.shownCount(); ++row) types.push_back(view.shownTexts(row)[RECENT_COLUMN_TYPE]);
