@@ -113,6 +113,8 @@ TEST_F(LogFile, EachLineIsStoredInItsFormAndReadsBackAsItsText)
          "&#x416; & &#x; &#65; &#xG1; &#x41\r\n", nullptr},
         {"an ampersand that would read as a reference is one itself in a lossless line",
          u"&#x41; &#x1f600; Ж", "&#x26;#x41; &#x26;#x1f600; &#x416;\r\n", nullptr},
+        {"... its hex digits in either case", u"Ж &#xAB; &#x1F600; &#xaB;",
+         "&#x416; &#x26;#xAB; &#x26;#x1F600; &#x26;#xaB;\r\n", nullptr},
         {"an ampersand cut short by a wide character stays", u"&#x41Ж &Ж", "&#x41&#x416; &&#x416;\r\n", nullptr},
         {"a line below 256 keeps its ampersands as they are", u"see &#x41; &#xff; &#x0041; &amp;",
          "see &#x41; &#xff; &#x0041; &amp;\r\n", nullptr},

@@ -395,6 +395,7 @@ TEST_F(OptionsTableTest, ReadSettingTextCutsWithinNWithoutSplittingAPair)
         {"Utf8PairWouldSplit", StoredValue::utf8Text("ab\xF0\x9F\x98\x80z"), nullptr, 4, u"ab"},
         {"AnsiCut", StoredValue::ansiText("Caf\xE9s"), nullptr, 5, u"Caf\u00e9"},
         {"DefaultPairWouldSplit", missing(), u"x\U0001F600", 3, u"x"},
+        {"LoneLowSurrogateAtTheCutIsNoPair", missing(), u"abc\xDC00", 4, u"abc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

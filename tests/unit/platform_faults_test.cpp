@@ -260,10 +260,10 @@ protected:
         startPlugin();
     }
 
-    void log(const std::u16string& text)
+    void log(const std::u16string& text, int typeIndex = TYPE_NICKNAME)
     {
         const char16_t* variables[] = {u"old", u"<empty>", u"new", text.c_str()};
-        writeLogLine(ann, TYPE_NICKNAME, false, variables, 4);
+        writeLogLine(ann, typeIndex, false, variables, 4);
     }
 
     ContactHandle ann = nullptr;
@@ -336,6 +336,32 @@ TEST_F(LogOutputFaults, TheLineAfterALineLeftCutShortStartsALineOfItsOwn)
         host.shutdown();
         host.joinThreads();
     }
+}
+
+// The mark belongs to the file whose line was cut: a line to another file
+// meanwhile starts as ever, and the cut file's next line still starts a line
+// of its own.
+TEST_F(LogOutputFaults, TheMarkOfALineLeftCutShortStaysWithItsFile)
+{
+    const std::u16string file = at(u"Cut\\kestrine.log");
+    const std::u16string other = at(u"Other\\kestrine.log");
+    replaceFile(file, FIRST);
+    const std::string prefix = std::string(trackedTypes[TYPE_STATUS_MESSAGE].name) + "_";
+    host.database.write(nullptr, "Kestrine", prefix + "FileName", StoredValue::wideText(other));
+    host.database.write(nullptr, "Kestrine", prefix + "FileTemplateChanged", StoredValue::wideText(u"%new%"));
+    host.database.write(nullptr, "Kestrine", prefix + "FileTrackChanges", StoredValue::byte(1));
+    start(file);
+    {
+        InjectedFaults faults(uncutFaults[0].faults);
+        log(u"second line");
+    }
+    const std::string cut = contents(file);
+    ASSERT_GT(cut.size(), FIRST.size()) << "part of the line stayed in the file";
+
+    log(u"elsewhere", TYPE_STATUS_MESSAGE);
+    EXPECT_EQ(contents(other), "elsewhere\r\n");
+    log(u"third");
+    EXPECT_EQ(contents(file), cut + "\r\n" + THIRD);
 }
 
 }  // namespace

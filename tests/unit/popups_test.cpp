@@ -376,6 +376,7 @@ TEST_F(Popups, TheWideRecordIsPreferredAndTheNarrowOneIsTheFallback)
         std::vector<TranscriptEntry> shown = popups();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(*shown[0].field("record"), c.record);
+        EXPECT_EQ(*shown[0].field("contact"), "ann") << "either record names the contact";
         EXPECT_EQ(*shown[0].field("title"), c.title);
         EXPECT_EQ(*shown[0].field("text"), c.text);
         EXPECT_EQ(*shown[0].field("icon"), c.icon);

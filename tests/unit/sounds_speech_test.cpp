@@ -17,11 +17,13 @@ class SoundsSpeech : public PluginFixture {
 protected:
     ContactHandle ann = nullptr;
 
-    void start()
+    // `speech`: the speech companion with its own templates, and plain speech.
+    void start(bool speech = false)
     {
         host.translation.loadText("[%s change]\n%s wechselt\n[%s removal]\n%s entfernt\n");
         CompanionSet companions;
         companions.historyEvents = true;
+        companions.speechSayEx = companions.speechSay = speech;
         useCompanions(companions);
         host.setHistoryTemplateEnabled(STATUS_MESSAGE_EVENT, 1, true);  // so a removal is reported
         addFullProtocol();
@@ -69,6 +71,32 @@ TEST_F(SoundsSpeech, ReportsPlayTheirSoundByItsUntranslatedName)
     wait(5000);
     EXPECT_EQ(fieldsOf("sound-played", "name"),
               (std::vector<std::string>{"Status change", "Status Message change", "Status Message removal"}));
+}
+
+// With the speech companion's own templates, a report is announced by the
+// type's name and its template's number (0 a change, 1 a removal), with the
+// report's variables, never as text of the plug-in's own.
+TEST_F(SoundsSpeech, TheCompanionsTemplatesAnnounceByTypeNameAndTemplateNumber)
+{
+    if (!hostclock::isVirtual()) GTEST_SKIP() << "needs the virtual clock";
+    start(true);
+    wait(31000);
+    write(ann, "CList", "StatusMsg", wide(u"lunch"));
+    wait(5000);
+    write(ann, "CList", "StatusMsg", wide(u""));
+    wait(5000);
+    std::vector<std::string> heard;
+    for (const TranscriptEntry& e : host.transcript.entriesOfKind("speech")) {
+        std::string line = *e.field("route") + " " + *e.field("name") + " " + *e.field("contact") + " flags " +
+                           *e.field("flags") + " template " + *e.field("template") + " count " + *e.field("count");
+        for (const auto& field : e.fields)
+            if (field.first.compare(0, 4, "var.") == 0) line += " " + field.first.substr(4) + "=" + field.second;
+        heard.push_back(line);
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{
+                         "SayEx SMH ann flags 2 template 0 count 4 old=<empty> new=lunch",
+                         "SayEx SMH ann flags 2 template 1 count 4 old=lunch new=<empty>",
+                     }));
 }
 
 }  // namespace

@@ -203,6 +203,18 @@ TEST_F(Template, DateFormatsTheCurrentTime)
     EXPECT_EQ(askedSize, 128);
 }
 
+// A date that fills the whole buffer the service was given, without a
+// terminator, is cut before its last unit, where the terminator goes.
+TEST_F(Template, ADateFillingItsBufferIsCutBeforeItsLastUnit)
+{
+    host.services.create("DB/Time/TimestampToStringT", [](WParam, LParam l) -> intptr_t {
+        auto* record = reinterpret_cast<TimestampView*>(l);
+        for (int i = 0; i < record->size; ++i) record->out[i] = u'9';
+        return 0;
+    });
+    EXPECT_EQ(expand(u"<%date%>", {u"new", u"x"}), u"<" + std::u16string(127, u'9') + u">");
+}
+
 TEST_F(Template, LongValuesGrowTheBufferAndStayIntact)
 {
     std::u16string longNew, longOld;

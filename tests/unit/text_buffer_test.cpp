@@ -151,6 +151,19 @@ TEST_F(TextBufferTest, ReplaceRangeClampsAndMovesTheTail)
     }
 }
 
+// As with an append: a replacement that fills the last step exactly grows
+// to the next, or the terminator would have nowhere to go.
+TEST_F(TextBufferTest, ReplaceRangeKeepsRoomForTheTerminator)
+{
+    textBufferAppend(buffer, pattern(254).c_str(), -1);
+    ASSERT_EQ(buffer.capacity, 256u);
+    EXPECT_EQ(textBufferReplaceRange(buffer, 100, 100, u"xy", -1), 256u);
+    EXPECT_EQ(buffer.capacity, 512u);
+    textBufferTerminate(buffer);
+    EXPECT_EQ(buffer.text[256], 0);
+    EXPECT_EQ(contents(buffer), pattern(100) + u"xy" + pattern(254).substr(100));
+}
+
 TEST_F(TextBufferTest, ReplaceRangeGrowsAcrossSeveralStepsAndKeepsTheTail)
 {
     const std::u16string head = pattern(100, u'h'), middle = pattern(200, u'm'), tail = pattern(300, u't');

@@ -229,6 +229,10 @@ TEST_F(TrackedTypes, ClientComparisonWithAndWithoutFingerprints)
         {"case only, no companion", false, u"Miranda IM 0.9", u"MIRANDA im 0.9", true},
         {"Latin-1 case only, no companion", false, u"Jabb\u00E9r", u"JABB\u00C9R", true},
         {"another version, no companion", false, u"Miranda IM 0.9.1", u"Miranda IM 0.8", false},
+        {"another case and version, no companion", false, u"Miranda IM 0.9", u"MIRANDA im 0.8", false},
+        // Latin-1's multiplication and division signs, and sharp s, are no letters with a case.
+        {"signs of the Latin-1 letter rows, no companion", false, u"QIP \u00D7 2", u"QIP \u00F7 2", false},
+        {"sharp s, no companion", false, u"Stra\u00DFe", u"Stra\u00FFe", false},
         {"another version, companion", true, u"Miranda IM 0.9.1", u"miranda im 0.8", true},
         {"another program, companion", true, u"Miranda IM 0.9", u"QIP 2005", false},
         {"same text, companion", true, u"QIP 2005", u"QIP 2005", true},

@@ -366,6 +366,30 @@ TEST_F(TypeOptionsTest, RowsCarryTheirKindsControlsAndRanges)
     }
 }
 
+// The protocol list of each type's General page offers only the protocols
+// that carry the type: each type's binding hands the list a filter of its own.
+TEST_F(TypeOptionsTest, EachTypesProtocolListOffersTheProtocolsThatCarryIt)
+{
+    addProtocol("Bare", STATUS_ONLINE);  // no status messages, listening or extended status
+    start(popupsAndOwnSpeech());
+    struct Row {
+        int type;
+        bool bareListed;
+    };
+    const Row rows[] = {
+        {TYPE_CLIENT, true},          {TYPE_LISTENING, false}, {TYPE_NICKNAME, true},
+        {TYPE_STATUS, true},          {TYPE_STATUS_MESSAGE, false}, {TYPE_XSTATUS, false},
+        {TYPE_XSTATUS_MESSAGE, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(trackedTypes[row.type].description);
+        const Bound protocols = bound(row.type, generalControlsOf(row.type), GENERAL_CONTROL_COUNT, 3);
+        ASSERT_NE(protocols.filter, nullptr);
+        EXPECT_NE(protocols.filter("ICQ"), 0);
+        EXPECT_EQ(protocols.filter("Bare") != 0, row.bareListed);
+    }
+}
+
 TEST_F(TypeOptionsTest, StoredValuesOverrideTheDefaults)
 {
     using Field = std::function<std::string(const TypeOptions&)>;
