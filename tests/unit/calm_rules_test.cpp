@@ -2,10 +2,12 @@
 // windows, bursts, the quiet sets and the digest, their edges on the virtual
 // clock (across the tick counter's wrap too), and shutdown while changes are
 // held.
+#include "host/host_names.h"
 #include "options/calm_options.h"
 #include "outputs/calm_rules.h"
 #include "outputs/recent_changes_view.h"
 #include "outputs/recent_changes_window.h"
+#include "support/held_service_call.h"
 #include "support/plugin_fixture.h"
 #include "tracking/tracked_types.h"
 
@@ -549,6 +551,23 @@ TEST_F(CalmRulesTest, ShutdownWhileChangesAreHeldRaisesNothingAndKeepsNothing)
         EXPECT_EQ(calmHeldStateCount(), 0u) << "the held state is freed at teardown";
         EXPECT_EQ(simmemory::liveBlocks(), baseline);
     }
+}
+
+// Shutdown that begins while a report the rules raise is playing its sound:
+// the output after it, speech, is not raised, as without the rules.
+TEST_F(CalmRulesTest, ShutdownDuringARaisedReportStopsTheOutputsStillToCome)
+{
+    begin({{"StatusHistory_CalmMinutes", word(1)}});
+    ASSERT_TRUE(calmRulesOn());
+    HeldCall held;
+    holdWorkerIn(host, hostnames::SOUND_PLAY, held);
+    status("ann", AWAY);
+    ASSERT_TRUE(held.entered.wait(0)) << "the report's sound is playing";
+    host.shutdown();
+    held.release.signal();
+    host.joinThreads();
+    EXPECT_TRUE(held.returned.load());
+    EXPECT_EQ(heard(), (std::vector<std::string>{"popup " + statusPopup("ann", "Away", "Offline"), "sound Status change"}));
 }
 
 // A contact's flapping window is a call of the queue beside its

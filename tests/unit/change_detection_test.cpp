@@ -3,6 +3,7 @@
 // status messages into status examinations, the removal gate, vanished and
 // unfit values, and the write filters.
 #include "host/host_names.h"
+#include "support/held_service_call.h"
 #include "support/plugin_fixture.h"
 
 #include <algorithm>
@@ -150,6 +151,9 @@ TEST_F(ChangeDetection, WritesWithinTheDelayAreMergedPerContact)
         {"a client differing only in letter case is not, through the type's comparison",
          {{0, "ann", "MirVer", wide(u"miranda")}, {10000, "ann", "MirVer", wide(u"Miranda")}},
          {"@3000 ann 9005/0 <empty> -> miranda"}},
+        {"a nickname and a client of one contact: neither call supersedes the other",
+         {{0, "ann", "Nick", wide(u"A")}, {1000, "ann", "MirVer", wide(u"M")}},
+         {"@3000 ann 9001/0 <empty> -> A", "@4000 ann 9005/0 <empty> -> M"}},
         {"two contacts: writes for one do not move the other's examination",
          {{0, "ann", "Nick", wide(u"A")}, {1000, "bob", "Nick", wide(u"B")}, {2000, "bob", "Nick", wide(u"B2")}},
          {"@3000 ann 9001/0 <empty> -> A", "@5000 bob 9001/0 <empty> -> B2"}},
@@ -402,6 +406,46 @@ TEST_F(ChangeDetection, MetacontactsKeepTheirStatusButNotTheirNickname)
     play({{0, "meta", "Nick", wide(u"Neo")}, {0, "meta", "Status", status(STATUS_ONLINE)}});
     EXPECT_EQ(reports(), std::vector<std::string>{"@3000 meta 25368/0 Offline -> Online msg=<empty>"});
     EXPECT_EQ(copyOf("meta", "MetaContacts_Nick_Current"), "absent");
+}
+
+// A type watches one module: its setting's name written under another
+// starts no examination, though the watched value waits there to be seen.
+TEST_F(ChangeDetection, AWatchedNameUnderAnotherModuleIsNotExamined)
+{
+    struct Case {
+        const char* name;
+        const char* module;
+        const char* setting;
+        StoredValue value;
+    };
+    const Case cases[] = {
+        {"the nickname under the contact list's module", "CList", "Nick", wide(u"X")},
+        {"the status message under the protocol's module", "ICQ", "StatusMsg", wide(u"X")},
+        {"the status under another protocol's module", "JABBER", "Status", status(40073)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // ann's status (Online) is there too, and no copy of it is kept at a start.
+        begin(historyOnly(), [&] {
+            host.database.write(contact("ann"), "ICQ", "Nick", wide(u"Ann"));
+            host.database.write(contact("ann"), "CList", "StatusMsg", wide(u"lunch"));
+        });
+        write(contact("ann"), c.module, c.setting, c.value);
+        wait(60000);
+        EXPECT_TRUE(reports().empty());
+    }
+}
+
+// The null contact's writes are the user's own settings, among them the
+// watched names: turned away before the host is asked anything.
+TEST_F(ChangeDetection, TheNullContactsWritesAskTheHostNothing)
+{
+    begin();
+    CallRecorder calls(host);
+    write(nullptr, "ICQ", "Nick", wide(u"Me"));
+    write(nullptr, "ICQ", "Status", status(40073));
+    write(nullptr, "CList", "StatusMsg", wide(u"busy"));
+    EXPECT_EQ(calls.calls(), std::vector<std::string>{});
 }
 
 TEST_F(ChangeDetection, DelayZeroRunsAtTheWorkersNextTurn)

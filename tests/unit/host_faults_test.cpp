@@ -418,4 +418,46 @@ TEST_F(HostFaults, AnExaminationThatRunsOutOfMemoryReportsNothingFalseAndTheNext
     }
 }
 
+// The same for a status, whose copy is a number: the copy moves on only
+// with a report, so a change the memory manager left unreported is
+// reported at the next write of the same status.
+TEST_F(HostFaults, AStatusChangeLeftUnreportedForWantOfMemoryIsReportedAtTheNextWrite)
+{
+    if (!hostclock::isVirtual()) GTEST_SKIP() << "needs the virtual clock";
+    auto statusEvents = [&] {
+        std::vector<std::string> out;
+        for (const TranscriptEntry& e : host.transcript.entriesOfKind("history-event"))
+            if (value(e, "event-type") == "25368") out.push_back(value(e, "var.old") + " -> " + value(e, "var.new"));
+        host.transcript.clear();
+        return out;
+    };
+    constexpr uint32_t STATUS_DELAY_MS = 3000;  // the status's own delay, left at its default
+    const StoredValue away = StoredValue::word(40073);
+    for (long long n = 0;; ++n) {
+        SCOPED_TRACE("memory for " + std::to_string(n) + " blocks");
+        prepare(companions(false, false));
+        const HostBlockCount blocks;
+        startPlugin();
+        write(ann, "ICQ", "Status", away);
+        wait(STATUS_DELAY_MS - 1);
+        simmemory::failAllocationsAfter(n);
+        wait(1000);
+        simmemory::allowAllAllocations();
+        const size_t failed = simmemory::failedAllocations();
+
+        const std::vector<std::string> first = statusEvents();
+        StoredValue copy;
+        EXPECT_EQ(stored(ann, "ICQ_Status_Current", copy), !first.empty()) << "the copy and the report disagree";
+        write(ann, "ICQ", "Status", away);
+        wait(STATUS_DELAY_MS + 1000);
+        EXPECT_EQ(statusEvents(),
+                  first.empty() ? std::vector<std::string>{"Offline -> Away"} : std::vector<std::string>{});
+        host.shutdown();
+        host.joinThreads();
+        blocks.expectAllReturned();
+        if (failed == 0) break;  // the examination had all it needed
+        ASSERT_LT(n, 1000) << "an examination that never has enough";
+    }
+}
+
 }  // namespace

@@ -117,85 +117,126 @@ TEST_F(TrackingShutdown, StressWritersKeepWritingThroughShutdown)
 
 TEST_F(TrackingShutdown, AnExaminationCaughtInASlowHistoryCallMakesNoFurtherHostCall)
 {
-    // An hour after the computer started, so nothing is held back by the
-    // first 30 s of the tick counter.
-    host.reset(3600000);
-    CompanionSet companions = historyOnly();
-    companions.popupsWide = companions.metacontacts = true;
-    const std::vector<ContactHandle> contacts = prepare(2, companions);
-    const ContactHandle ann = contacts[0], bob = contacts[1];
-    // A nickname seen before, so the change would reach every output.
-    host.database.write(ann, "Kestrine", "ICQ_Nick_Current", StoredValue::wideText(u"Old"));
-    host.database.write(nullptr, "Kestrine", "NickHistory_FileTrackChanges", StoredValue::byte(1));
-    host.database.write(nullptr, "Kestrine", "NickHistory_FileName", StoredValue::wideText(u"Log\\shutdown.log"));
-    char logFile[1024];
-    platformFileSystemPath(u"C:\\Profile\\Log\\shutdown.log", logFile, sizeof logFile);
-    std::filesystem::remove(std::filesystem::u8path(logFile));
-    const size_t baseline = simmemory::liveBlocks();
-    startPlugin();
+    struct Case {
+        const char* name;
+        const char* type;
+        const char* setting;
+        const char* copyKey;
+        StoredValue seen, annNew, bobNew, afterShutdown;
+        const char* copyStays;
+    };
+    // Values seen before, so the change would reach every output.
+    const Case cases[] = {
+        {"a nickname", "NickHistory", "Nick", "ICQ_Nick_Current", StoredValue::wideText(u"Old"),
+         StoredValue::wideText(u"Ann"), StoredValue::wideText(u"Bob"), StoredValue::wideText(u"After"), "wide Old"},
+        {"a status, whose copy is a number", "StatusHistory", "Status", "ICQ_Status_Current",
+         StoredValue::word(STATUS_ONLINE), StoredValue::word(40073), StoredValue::word(40073),
+         StoredValue::word(40074), "word 40072"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // An hour after the computer started, so nothing is held back by the
+        // first 30 s of the tick counter.
+        host.reset(3600000);
+        CompanionSet companions = historyOnly();
+        companions.popupsWide = companions.metacontacts = true;
+        const std::vector<ContactHandle> contacts = prepare(2, companions);
+        const ContactHandle ann = contacts[0], bob = contacts[1];
+        const std::string type = c.type;
+        host.database.write(nullptr, "Kestrine", type + "_FileTrackChanges", StoredValue::byte(1));
+        host.database.write(nullptr, "Kestrine", type + "_FileName", StoredValue::wideText(u"Log\\shutdown.log"));
+        char logFile[1024];
+        platformFileSystemPath(u"C:\\Profile\\Log\\shutdown.log", logFile, sizeof logFile);
+        std::filesystem::remove(std::filesystem::u8path(logFile));
+        const size_t baseline = simmemory::liveBlocks();
+        startPlugin();
+        // After the start, which does not keep a status copy from the last run.
+        host.database.write(ann, "Kestrine", c.copyKey, c.seen);
 
-    HeldCall held;
-    holdWorkerIn(host, hostnames::HE_ADD_TO_HISTORY, held);
-    write(ann, "ICQ", "Nick", StoredValue::wideText(u"Ann"));
-    wait(1000);
-    write(bob, "ICQ", "Nick", StoredValue::wideText(u"Bob"));  // due while ann's examination is held
-    wait(2000);
-    ASSERT_TRUE(held.entered.wait(hostclock::isVirtual() ? 0 : 20000)) << "ann's examination is inside the history call";
+        HeldCall held;
+        holdWorkerIn(host, hostnames::HE_ADD_TO_HISTORY, held);
+        write(ann, "ICQ", c.setting, c.annNew);
+        wait(1000);
+        write(bob, "ICQ", c.setting, c.bobNew);  // due while ann's examination is held
+        wait(2000);
+        ASSERT_TRUE(held.entered.wait(hostclock::isVirtual() ? 0 : 20000)) << "ann's examination is inside the history call";
 
-    const uint64_t before = hostclock::elapsedMs();
-    host.shutdown();
-    if (hostclock::isVirtual()) {
-        EXPECT_EQ(hostclock::elapsedMs() - before, 490u) << "49 sleeps of 10 ms, then on";
+        const uint64_t before = hostclock::elapsedMs();
+        host.shutdown();
+        if (hostclock::isVirtual()) {
+            EXPECT_EQ(hostclock::elapsedMs() - before, 490u) << "49 sleeps of 10 ms, then on";
+        }
+        EXPECT_FALSE(held.returned.load()) << "shutdown went on while the examination was held";
+        host.database.write(ann, "ICQ", c.setting, c.afterShutdown);
+        CallRecorder afterShutdown(host);
+
+        held.release.signal();
+        host.joinThreads();
+        EXPECT_TRUE(held.returned.load());
+        EXPECT_EQ(afterShutdown.calls(), (std::vector<std::string>{hostnames::DB_FREE_VARIANT, hostnames::DB_FREE_VARIANT}))
+            << "only the two values the examination had read are given back";
+        // Everything after the history call would have been a call into a host
+        // that has shut down.
+        EXPECT_TRUE(host.transcript.entriesOfKind("popup").empty()) << "no popup raised after shutdown";
+        EXPECT_TRUE(host.transcript.entriesOfKind("sound-played").empty()) << "no sound played after shutdown";
+        EXPECT_TRUE(host.transcript.entriesOfKind("db-write").empty()) << "no setting written after shutdown";
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(logFile))) << "no log line after shutdown";
+        StoredValue copy;
+        ASSERT_TRUE(stored(ann, c.copyKey, copy));
+        EXPECT_EQ(describeStoredValue(copy), c.copyStays) << "the copy stays, so the next start sees the change again";
+        EXPECT_FALSE(stored(bob, c.copyKey, copy)) << "the call still queued was dropped";
+        EXPECT_EQ(simmemory::liveBlocks(), baseline);
     }
-    EXPECT_FALSE(held.returned.load()) << "shutdown went on while the examination was held";
-    host.database.write(ann, "ICQ", "Nick", StoredValue::wideText(u"After"));
-    CallRecorder afterShutdown(host);
-
-    held.release.signal();
-    host.joinThreads();
-    EXPECT_TRUE(held.returned.load());
-    EXPECT_EQ(afterShutdown.calls(), (std::vector<std::string>{hostnames::DB_FREE_VARIANT, hostnames::DB_FREE_VARIANT}))
-        << "only the two values the examination had read are given back";
-    // Everything after the history call would have been a call into a host
-    // that has shut down.
-    EXPECT_TRUE(host.transcript.entriesOfKind("popup").empty()) << "no popup raised after shutdown";
-    EXPECT_TRUE(host.transcript.entriesOfKind("sound-played").empty()) << "no sound played after shutdown";
-    EXPECT_TRUE(host.transcript.entriesOfKind("db-write").empty()) << "no setting written after shutdown";
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(logFile))) << "no log line after shutdown";
-    StoredValue copy;
-    ASSERT_TRUE(stored(ann, "ICQ_Nick_Current", copy));
-    EXPECT_EQ(copy.wide, u"Old") << "the copy stays, so the next start sees the change again";
-    EXPECT_FALSE(stored(bob, "ICQ_Nick_Current", copy)) << "the call still queued was dropped";
-    EXPECT_EQ(simmemory::liveBlocks(), baseline);
 }
 
 TEST_F(TrackingShutdown, AnExaminationCaughtBeforeItsReportStartsNothingMore)
 {
-    host.reset(3600000);
-    const ContactHandle ann = prepare(1)[0];
-    const size_t baseline = simmemory::liveBlocks();
-    startPlugin();
+    struct Write {
+        const char* module;
+        const char* setting;
+        StoredValue value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Write> writes;
+        const char* heldService;  // the read of the first write's live value, held
+        const char* afterwards;
+    };
+    const Case cases[] = {
+        {"a status with its message joined: two examinations in one call",
+         {{"ICQ", "Status", StoredValue::word(40073)}, {"CList", "StatusMsg", StoredValue::wideText(u"lunch")}},
+         hostnames::DB_GET_SETTING,
+         "the live status is given back; no report, no copy, and the status message is not examined"},
+        // Its report would begin with a host call: the empty old value's translation.
+        {"a first nickname", {{"ICQ", "Nick", StoredValue::wideText(u"Ann")}}, hostnames::DB_GET_SETTING_STR,
+         "the live nickname is given back; no report, no copy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.reset(3600000);
+        const ContactHandle ann = prepare(1)[0];
+        const size_t baseline = simmemory::liveBlocks();
+        startPlugin();
 
-    // A status with its message joined: two examinations in one call.
-    write(ann, "ICQ", "Status", StoredValue::word(40073));
-    write(ann, "CList", "StatusMsg", StoredValue::wideText(u"lunch"));
-    HeldCall held;
-    holdWorkerIn(host, hostnames::DB_GET_SETTING, held, [](LParam l) {
-        auto* read = reinterpret_cast<const SettingRead*>(l);
-        return std::string(read->module) == "ICQ" && std::string(read->setting) == "Status";
-    });
-    wait(3000);
-    ASSERT_TRUE(held.entered.wait(hostclock::isVirtual() ? 0 : 20000)) << "the status examination reads the live value";
+        for (const Write& w : c.writes) write(ann, w.module, w.setting, w.value);
+        const std::string module = c.writes[0].module, setting = c.writes[0].setting;
+        HeldCall held;
+        holdWorkerIn(host, c.heldService, held, [module, setting](LParam l) {
+            auto* read = reinterpret_cast<const SettingRead*>(l);
+            return read->module == module && read->setting == setting;
+        });
+        wait(3000);
+        ASSERT_TRUE(held.entered.wait(hostclock::isVirtual() ? 0 : 20000)) << "the examination reads the live value";
 
-    host.shutdown();
-    CallRecorder afterShutdown(host);
-    held.release.signal();
-    host.joinThreads();
-    EXPECT_TRUE(held.returned.load());
-    EXPECT_EQ(afterShutdown.calls(), std::vector<std::string>{hostnames::DB_FREE_VARIANT})
-        << "the live status is given back; no report, no copy, and the status message is not examined";
-    EXPECT_EQ(historyEvents(), 0u);
-    EXPECT_EQ(simmemory::liveBlocks(), baseline);
+        host.shutdown();
+        CallRecorder afterShutdown(host);
+        held.release.signal();
+        host.joinThreads();
+        EXPECT_TRUE(held.returned.load());
+        EXPECT_EQ(afterShutdown.calls(), std::vector<std::string>{hostnames::DB_FREE_VARIANT}) << c.afterwards;
+        EXPECT_EQ(historyEvents(), 0u);
+        EXPECT_EQ(simmemory::liveBlocks(), baseline);
+    }
 }
 
 }  // namespace
