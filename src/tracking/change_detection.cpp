@@ -179,8 +179,10 @@ void examineText(int typeIndex, ContactHandle contact, bool isMain, const char* 
     SettingValue live = readValue(contact, module, type.setting, true, liveFound);
     // Neither a removal nor a change from nothing can be told from a read
     // that failed: the examination ends, the copy stays as it was, and the
-    // next write of the setting looks again.
-    if (handedOverWithoutText(stored, hadStoredCopy) || handedOverWithoutText(live, liveFound)) {
+    // next write of the setting looks again. Nor is anything more asked of
+    // the host (a companion's comparison, a template's state) once shutdown
+    // has begun during the reads.
+    if (handedOverWithoutText(stored, hadStoredCopy) || handedOverWithoutText(live, liveFound) || shutdownHasBegun()) {
         releaseRead(stored, hadStoredCopy);
         releaseRead(live, liveFound);
         return;

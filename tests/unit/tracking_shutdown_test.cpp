@@ -201,6 +201,7 @@ TEST_F(TrackingShutdown, AnExaminationCaughtBeforeItsReportStartsNothingMore)
         std::vector<Write> writes;
         const char* heldService;  // the read of the first write's live value, held
         const char* afterwards;
+        bool fingerprint = false;  // the companion that compares clients
     };
     const Case cases[] = {
         {"a status with its message joined: two examinations in one call",
@@ -210,11 +211,16 @@ TEST_F(TrackingShutdown, AnExaminationCaughtBeforeItsReportStartsNothingMore)
         // Its report would begin with a host call: the empty old value's translation.
         {"a first nickname", {{"ICQ", "Nick", StoredValue::wideText(u"Ann")}}, hostnames::DB_GET_SETTING_STR,
          "the live nickname is given back; no report, no copy"},
+        // Its comparison would ask the companion whether the clients are the same.
+        {"a client", {{"ICQ", "MirVer", StoredValue::wideText(u"Miranda IM 0.9")}}, hostnames::DB_GET_SETTING_STR,
+         "the live client is given back; no comparison, no report, no copy", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host.reset(3600000);
-        const ContactHandle ann = prepare(1)[0];
+        CompanionSet companions = historyOnly();
+        companions.fingerprint = c.fingerprint;
+        const ContactHandle ann = prepare(1, companions)[0];
         const size_t baseline = simmemory::liveBlocks();
         startPlugin();
 
