@@ -145,10 +145,16 @@ bool submitWith(ContactHandle contact, const char16_t* title, const char16_t* te
     return taken;
 }
 
-// A popup of the contact, its text expanded from `templateText`.
-void raiseContactPopup(ContactHandle contact, int typeIndex, const TypeOptions& o, const char16_t* templateText,
+// A popup of the contact's change or removal, when the type raises those;
+// its text expanded from `templateText`, or from the type's own template
+// when that is null.
+void raiseContactPopup(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* templateText,
                        const char16_t* const* variables, int count)
 {
+    if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT) return;
+    std::shared_ptr<const TypeOptions> o = typeOptionsOf(typeIndex);
+    if (!(isRemoval ? o->PopupsTrackRemoves : o->PopupsTrackChanges)) return;
+    if (!templateText) templateText = isRemoval ? o->PopupsTemplateRemoved : o->PopupsTemplateChanged;
     TextBuffer text{};
     expandTemplate(text, contact, templateText, variables, count);
     // No text means the host had no memory to give: a popup without what
@@ -156,7 +162,7 @@ void raiseContactPopup(ContactHandle contact, int typeIndex, const TypeOptions& 
     // would have nothing to read: no popup then either.
     auto* clickData = text.text ? new (std::nothrow) PopupClickData{contact, typeIndex} : nullptr;
     if (clickData) {
-        if (!SubmitPopup(contact, nullptr, text.text, clickData, false, o, typeIndex)) delete clickData;
+        if (!SubmitPopup(contact, nullptr, text.text, clickData, false, *o, typeIndex)) delete clickData;
     }
     textBufferRelease(text);
 }
@@ -172,20 +178,13 @@ bool SubmitPopup(ContactHandle contact, const char16_t* title, const char16_t* t
 
 void RaiseChangePopup(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* const* variables, int count)
 {
-    if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT) return;
-    std::shared_ptr<const TypeOptions> o = typeOptionsOf(typeIndex);
-    if (!(isRemoval ? o->PopupsTrackRemoves : o->PopupsTrackChanges)) return;
-    raiseContactPopup(contact, typeIndex, *o, isRemoval ? o->PopupsTemplateRemoved : o->PopupsTemplateChanged, variables,
-                      count);
+    raiseContactPopup(contact, typeIndex, isRemoval, nullptr, variables, count);
 }
 
 void RaiseFlappingPopup(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* templateText,
                         const char16_t* const* variables, int count)
 {
-    if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT) return;
-    std::shared_ptr<const TypeOptions> o = typeOptionsOf(typeIndex);
-    if (!(isRemoval ? o->PopupsTrackRemoves : o->PopupsTrackChanges)) return;
-    raiseContactPopup(contact, typeIndex, *o, templateText, variables, count);
+    raiseContactPopup(contact, typeIndex, isRemoval, templateText, variables, count);
 }
 
 void RaiseSummaryPopup(int typeIndex, ContactHandle firstContact, const char16_t* title, const char16_t* text)
