@@ -63,14 +63,6 @@ std::u16string expanded(ContactHandle contact, const char16_t* templateText,
     return out;
 }
 
-// One held change shown as itself, as it would have been raised.
-void raiseHeldChange(const CalmNotice& n, unsigned outputs)
-{
-    if (has(outputs, KIND_POPUP)) RaiseChangePopup(n.contact, n.typeIndex, n.isRemoval, n.variables, n.count);
-    if (has(outputs, KIND_SOUND)) playTypeSound(n.typeIndex, n.isRemoval);
-    if (has(outputs, KIND_SPEAK)) speakChange(n.contact, n.typeIndex, n.isRemoval, n.variables, n.count);
-}
-
 }  // namespace
 
 std::u16string calmNamesText(const HeldContacts& contacts)
@@ -107,12 +99,9 @@ std::u16string calmChangesText(const uint32_t (&perType)[TRACKED_TYPE_COUNT])
 
 void raiseFlappingSummary(const CalmNotice& n, uint32_t held, unsigned outputs, const CalmOptions& options)
 {
-    if (held == 1) {
-        raiseHeldChange(n, outputs);
-        return;
-    }
-    if (has(outputs, KIND_POPUP))
-        RaiseFlappingPopup(n.contact, n.typeIndex, n.isRemoval, options.CalmTemplate[n.typeIndex], n.variables, n.count);
+    // One held change is shown as itself, with the type's own popup template.
+    const char16_t* popupTemplate = held == 1 ? nullptr : options.CalmTemplate[n.typeIndex];
+    if (has(outputs, KIND_POPUP)) RaiseFlappingPopup(n.contact, n.typeIndex, n.isRemoval, popupTemplate, n.variables, n.count);
     if (has(outputs, KIND_SOUND)) playTypeSound(n.typeIndex, n.isRemoval);
     if (has(outputs, KIND_SPEAK)) speakChange(n.contact, n.typeIndex, n.isRemoval, n.variables, n.count);
 }

@@ -53,7 +53,8 @@ void DestroyPopupRelay();
 void OpenSummaryTarget(ContactHandle firstContact);
 
 // A flapping contact's summary: a change popup of the contact in every way,
-// but with its text from `templateText` (the calm summary template).
+// but with its text from `templateText` (the calm summary template); with
+// none, the type's own, as for one change shown as itself.
 void RaiseFlappingPopup(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* templateText,
                         const char16_t* const* variables, int count);
 // A popup that sums up several contacts' changes: `title` and `text` as
