@@ -8,8 +8,8 @@
 // look-up, the burst's recent ticks, the flapping window opened and ended,
 // the digest's count. A figure with its target, ok or OVER; never a test.
 #include "bench_host.h"
+#include "calm/calm_options.h"
 #include "host/host_clock.h"
-#include "options/calm_options.h"
 #include "tracking/tracked_types.h"
 
 #include <algorithm>

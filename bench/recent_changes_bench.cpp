@@ -6,7 +6,7 @@
 // else is the same. A figure with its target, ok or OVER; never a test.
 #include "bench_host.h"
 #include "host/host_clock.h"
-#include "outputs/recent_changes.h"
+#include "recent_changes/recent_changes.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,6 +2,7 @@
 #include "host/bindings.h"
 
 #include "host/host_names.h"
+#include "host/translation_guard.h"
 
 #include <cstring>
 
@@ -148,4 +149,12 @@ char16_t* readSettingWide(ContactHandle contact, const char* module, const char*
     }
     callService(hostnames::DB_FREE_VARIANT, 0, reinterpret_cast<LParam>(&value));
     return copy;
+}
+
+char16_t* copySettingText(ContactHandle contact, const char* module, const char* setting)
+{
+    char16_t* copy = readSettingWide(contact, module, setting);
+    if (copy && *copy) return copy;
+    if (copy) mmi.free(copy);
+    return mmi.wstrdup ? mmi.wstrdup(translateWide(u"<empty>")) : nullptr;
 }

@@ -43,3 +43,7 @@ void markSettingResident(const char* moduleSlashSetting);
 // mmi.free), converting UTF-8 and ANSI forms; null when missing, not text,
 // or when the host has no memory manager.
 char16_t* readSettingWide(ContactHandle contact, const char* module, const char* setting);
+// A new copy (host memory manager) of the setting as wide text, or of the
+// translated "<empty>" when it is missing or empty; null only when the host
+// has no memory to give.
+char16_t* copySettingText(ContactHandle contact, const char* module, const char* setting);

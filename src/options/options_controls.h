@@ -1,11 +1,21 @@
 // What each kind of descriptor row does with its control on an options page:
 // fill it when the page opens, write the setting from it on Apply, give back
-// what it holds when the page goes. Win32 only (options_controls_win32.cpp);
-// the kinds table (options_table.cpp) names them in the Windows build. Each
-// is called with the page window, and only when the page has the row's control.
+// what it holds when the page goes. Win32 only (options_controls_win32.cpp).
+// Each is called with the page window, and only when the page has the row's
+// control.
 #pragma once
 
 #include "options/options_table.h"
+
+typedef void (*OptionPageStep)(void* page, const BoundOption& option);
+struct OptionsControlPageSteps {
+    int32_t kind;
+    OptionPageStep fill;     // the control from the setting, when the page opens
+    OptionPageStep apply;    // the setting from the control, on Apply
+    OptionPageStep release;  // what the control holds for the page, on WM_DESTROY; null: nothing
+};
+// The page steps of a kind; null for a number that is no kind.
+const OptionsControlPageSteps* OptionsControlPageStepsOf(int32_t kind);
 
 void FillCheckBox(void* page, const BoundOption& option);
 void ApplyCheckBox(void* page, const BoundOption& option);

@@ -6,6 +6,8 @@
 
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/profile_paths.h"
+#include "host/protocols.h"
 #include "host/translation_guard.h"
 #include "host/wide_text.h"
 #include "host/window_classes.h"
@@ -297,7 +299,7 @@ void ApplyPathBox(void* page, const BoundOption& option)
     char16_t shown[TEXT_SIZE] = {}, stored[TEXT_SIZE];
     GetWindowTextW(controlOf(page, option), win(shown), TEXT_SIZE);
     if (!shown[0] && ReadPathOption(option, stored, textLengthOf(*option.row)) == PATH_TOO_LONG) return;
-    ToRelativePath(stored, TEXT_SIZE, shown);
+    toRelativePath(stored, TEXT_SIZE, shown);
     writeText(option.module, option.key, stored);
 }
 
@@ -325,4 +327,37 @@ void ApplyCheckBit(void* page, const BoundOption& option)
     if (!bit) return;
     const uint32_t stored = storedNumber(option);
     writeNumber(option, SETTING_DWORD, isButtonChecked(page, option) ? stored | bit : stored & ~bit);
+}
+
+namespace {
+
+// Indexed by OptionsControlKind, as the kinds table of options_table.cpp.
+constexpr OptionsControlPageSteps pageSteps[] = {
+    {OPT_CHECK, FillCheckBox, ApplyCheckBox, nullptr},
+    {OPT_SPIN, FillSpin, ApplySpin, nullptr},
+    {OPT_COLOUR, FillColourPicker, ApplyColourPicker, nullptr},
+    {OPT_RADIO, FillRadioButton, ApplyRadioButton, nullptr},
+    {OPT_COMBO_INDEX, FillComboIndex, ApplyComboIndex, nullptr},
+    {OPT_PROTOCOLS, FillProtocolList, ApplyProtocolList, ReleaseProtocolList},
+    {OPT_TEXT, FillTextBox, ApplyText, nullptr},
+    {OPT_COMBO_TEXT, FillComboText, ApplyText, nullptr},
+    {OPT_COMBO_DATA, FillComboData, ApplyComboData, nullptr},
+    {OPT_PATH, FillPathBox, ApplyPathBox, nullptr},
+    {OPT_CHECK_BIT, FillCheckBit, ApplyCheckBit, nullptr},
+};
+
+constexpr bool pageStepsInOrder()
+{
+    for (int i = 0; i < OPTIONS_CONTROL_KIND_COUNT; ++i)
+        if (pageSteps[i].kind != i) return false;
+    return true;
+}
+static_assert(sizeof pageSteps / sizeof pageSteps[0] == OPTIONS_CONTROL_KIND_COUNT, "one entry per kind");
+static_assert(pageStepsInOrder(), "the entries in kind order");
+
+}  // namespace
+
+const OptionsControlPageSteps* OptionsControlPageStepsOf(int32_t kind)
+{
+    return kind >= 0 && kind < OPTIONS_CONTROL_KIND_COUNT ? &pageSteps[kind] : nullptr;
 }

@@ -6,6 +6,7 @@
 // entry in the kinds table; this file only says when.
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "options/options_controls.h"
 #include "options/options_pages.h"
 #include "options/type_options.h"
 
@@ -23,11 +24,11 @@ void markChanged(HWND page) { SendMessageW(GetParent(page), PSM_CHANGED, reinter
 
 // A page step of every row whose control the page has, in table order; a
 // row the dialog lacks is left alone, so its stored value stays as it was.
-void eachRowOnPage(HWND page, const OptionsTable& table, OptionPageStep OptionsControlKindOps::*step)
+void eachRowOnPage(HWND page, const OptionsTable& table, OptionPageStep OptionsControlPageSteps::*step)
 {
     for (int i = 0; i < table.count; ++i) {
         const OptionsControl& row = table.rows[i];
-        const OptionsControlKindOps* ops = OptionsControlKindOf(row.kind);
+        const OptionsControlPageSteps* ops = OptionsControlPageStepsOf(row.kind);
         OptionKey key;
         BoundOption option;
         if (!ops || !(ops->*step) || !GetDlgItem(page, row.controlId) || !BindOption(table, row, key, option)) continue;
@@ -69,7 +70,7 @@ intptr_t onNotify(HWND page, const OptionsTable& table, const NMHDR* header)
 {
     if (!header) return 0;
     if (header->idFrom == 0 && header->code == static_cast<UINT>(PSN_APPLY)) {
-        eachRowOnPage(page, table, &OptionsControlKindOps::apply);
+        eachRowOnPage(page, table, &OptionsControlPageSteps::apply);
         LoadOptionsTable(table);
         PublishTypeOptionsOfRecord(table.record);
         return 1;
@@ -105,7 +106,7 @@ intptr_t OptionsPageProcOfTables(const OptionsTable* bound, int count, void* win
         translation.cbSize = sizeof translation;
         translation.window = window;
         callService(hostnames::LANG_TRANSLATE_DIALOG, 0, reinterpret_cast<LParam>(&translation));
-        eachTable([&](const OptionsTable& table) { eachRowOnPage(page, table, &OptionsControlKindOps::fill); });
+        eachTable([&](const OptionsTable& table) { eachRowOnPage(page, table, &OptionsControlPageSteps::fill); });
         return 0;
     }
     case WM_COMMAND: eachTable([&](const OptionsTable& table) { onCommand(page, table, wParam, lParam); }); return 0;
@@ -117,7 +118,7 @@ intptr_t OptionsPageProcOfTables(const OptionsTable* bound, int count, void* win
         return result;
     }
     case WM_DESTROY:
-        eachTable([&](const OptionsTable& table) { eachRowOnPage(page, table, &OptionsControlKindOps::release); });
+        eachTable([&](const OptionsTable& table) { eachRowOnPage(page, table, &OptionsControlPageSteps::release); });
         return 0;
     default: return 0;
     }

@@ -6,35 +6,15 @@
 
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/profile_paths.h"
 #include "host/translation_guard.h"
 #include "host/wide_text.h"
 
-#include <atomic>
 #include <cstring>
-#include <mutex>
-
-#if defined(_WIN32)
-#include "options/options_controls.h"
-#define ON_PAGE(fill, apply, release) fill, apply, release
-#else
-// The native build has no dialogs: its rows load and do nothing on a page.
-#define ON_PAGE(fill, apply, release) nullptr, nullptr, nullptr
-#endif
 
 namespace {
 
 constexpr unsigned MAX_TEXT_LENGTH = 1024;
-constexpr unsigned PROFILE_PATH_SIZE = 1024;  // the narrow buffer "DB/GetProfilePath" fills
-constexpr unsigned PROFILE_FOLDER_SIZE = 260;
-
-char16_t folder[PROFILE_FOLDER_SIZE];
-std::atomic<bool> folderFetched{false};
-std::mutex folderMutex;  // only taken until the folder is fetched
-
-bool isAsciiLetterOrDigit(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-}
 
 // Stores the low `width` bytes; a wider target keeps the rest, as the
 // records hold some 16-bit settings in 32-bit fields.
@@ -74,23 +54,24 @@ void loadPath(const BoundOption& option)
     if (ReadPathOption(option, target, textLengthOf(*option.row)) != PATH_WHOLE) target[0] = 0;
 }
 
-// Indexed by OptionsControlKind. The change rules: an edit counts its text's
-// change and a drop-down its selection's, each from the focused control only;
-// check boxes (bit rows too), radio buttons, pickers, lists and paths count
-// every notification (a path row even its own filling at opening).
+// Indexed by OptionsControlKind; what a kind does on a page is Win32
+// (options_controls.h). The change rules: an edit counts its text's change
+// and a drop-down its selection's, each from the focused control only; check
+// boxes (bit rows too), radio buttons, pickers, lists and paths count every
+// notification (a path row even its own filling at opening).
 constexpr OptionsControlKindOps kindOps[] = {
-    {OPT_CHECK, loadByte, ON_PAGE(FillCheckBox, ApplyCheckBox, nullptr), EVERY_NOTIFICATION, false},
-    {OPT_SPIN, loadWord, ON_PAGE(FillSpin, ApplySpin, nullptr), EDIT_TEXT_CHANGED, false},
-    {OPT_COLOUR, loadDoubleWord, ON_PAGE(FillColourPicker, ApplyColourPicker, nullptr), EVERY_NOTIFICATION, false},
-    {OPT_RADIO, loadWord, ON_PAGE(FillRadioButton, ApplyRadioButton, nullptr), EVERY_NOTIFICATION, false},
-    {OPT_COMBO_INDEX, loadWord, ON_PAGE(FillComboIndex, ApplyComboIndex, nullptr), LIST_SELECTION_CHANGED, false},
-    {OPT_PROTOCOLS, nullptr, ON_PAGE(FillProtocolList, ApplyProtocolList, ReleaseProtocolList), EVERY_NOTIFICATION, true},
-    {OPT_TEXT, loadText, ON_PAGE(FillTextBox, ApplyText, nullptr), EDIT_TEXT_CHANGED, false},
-    {OPT_COMBO_TEXT, loadText, ON_PAGE(FillComboText, ApplyText, nullptr), LIST_SELECTION_CHANGED, false},
-    {OPT_COMBO_DATA, loadText, ON_PAGE(FillComboData, ApplyComboData, nullptr), LIST_SELECTION_CHANGED, false},
-    {OPT_PATH, loadPath, ON_PAGE(FillPathBox, ApplyPathBox, nullptr), EVERY_NOTIFICATION, false},
+    {OPT_CHECK, loadByte, EVERY_NOTIFICATION, false},
+    {OPT_SPIN, loadWord, EDIT_TEXT_CHANGED, false},
+    {OPT_COLOUR, loadDoubleWord, EVERY_NOTIFICATION, false},
+    {OPT_RADIO, loadWord, EVERY_NOTIFICATION, false},
+    {OPT_COMBO_INDEX, loadWord, LIST_SELECTION_CHANGED, false},
+    {OPT_PROTOCOLS, nullptr, EVERY_NOTIFICATION, true},
+    {OPT_TEXT, loadText, EDIT_TEXT_CHANGED, false},
+    {OPT_COMBO_TEXT, loadText, LIST_SELECTION_CHANGED, false},
+    {OPT_COMBO_DATA, loadText, LIST_SELECTION_CHANGED, false},
+    {OPT_PATH, loadPath, EVERY_NOTIFICATION, false},
     // Like the radio rows, only the first row of a shared key loads the field.
-    {OPT_CHECK_BIT, loadDoubleWord, ON_PAGE(FillCheckBit, ApplyCheckBit, nullptr), EVERY_NOTIFICATION, false},
+    {OPT_CHECK_BIT, loadDoubleWord, EVERY_NOTIFICATION, false},
 };
 
 constexpr bool kindsInOrder()
@@ -101,22 +82,6 @@ constexpr bool kindsInOrder()
 }
 static_assert(sizeof kindOps / sizeof kindOps[0] == OPTIONS_CONTROL_KIND_COUNT, "one entry per kind");
 static_assert(kindsInOrder(), "the entries in kind order");
-
-void fetchProfileFolder()
-{
-    folder[0] = 0;
-    char narrow[PROFILE_PATH_SIZE];
-    std::memset(narrow, 0, sizeof narrow);
-    if (callService(hostnames::DB_GET_PROFILE_PATH, PROFILE_PATH_SIZE, reinterpret_cast<LParam>(narrow)) != 0) return;
-    narrow[PROFILE_PATH_SIZE - 1] = 0;
-    // An empty folder would turn "Log\x" into "\Log\x", the root of the current drive.
-    if (!narrow[0] || !mmi.a2u || !mmi.snwprintf) return;
-    char16_t* wide = mmi.a2u(narrow);
-    if (!wide) return;
-    // A cut folder would lack its backslash and point elsewhere; better none.
-    if (mmi.snwprintf(folder, PROFILE_FOLDER_SIZE, u"%s%s", wide, u"\\") < 0) folder[0] = 0;
-    if (mmi.free) mmi.free(wide);
-}
 
 }  // namespace
 
@@ -175,7 +140,7 @@ PathReading ReadPathOption(const BoundOption& option, char16_t* out, unsigned n)
     char16_t* stored = readSettingWide(nullptr, option.module, option.key);
     const char16_t* path = stored ? stored : option.fallback.text;
     PathReading reading = PATH_WHOLE;
-    if (!ToAbsolutePath(out, n, path)) reading = out[0] ? PATH_AS_STORED : PATH_TOO_LONG;
+    if (!toAbsolutePath(out, n, path)) reading = out[0] ? PATH_AS_STORED : PATH_TOO_LONG;
     if (stored) mmi.free(stored);
     return reading;
 }
@@ -191,57 +156,4 @@ void LoadOptionsTable(const OptionsTable& table)
         if (!ops || !ops->load || !BindOption(table, row, key, option) || !option.target) continue;
         ops->load(option);
     }
-}
-
-bool IsAbsolutePath(const char16_t* path)
-{
-    if (!path || !path[0] || !path[1] || !path[2]) return false;
-    return (path[1] == u':' && path[2] == u'\\') || (path[0] == u'\\' && path[1] == u'\\');
-}
-
-bool ToAbsolutePath(char16_t* out, unsigned n, const char16_t* path)
-{
-    if (!out || n == 0) return false;
-    const size_t length = wideLength(path);
-    const bool fits = length < n;
-    // Environment variables, "." and rooted paths are the user's own choice.
-    if (!path || IsAbsolutePath(path) || !isAsciiLetterOrDigit(path[0]) || !mmi.snwprintf) {
-        wideCopy(out, n, fits ? path : nullptr);
-        return fits;
-    }
-    const char16_t* folder = profileFolder();
-    if (wideLength(folder) + length < n && mmi.snwprintf(out, n, u"%s%s", folder, path) >= 0) return true;
-    // Too long once in the folder: the path as it was stored, or nothing.
-    wideCopy(out, n, fits ? path : nullptr);
-    return false;
-}
-
-void ToRelativePath(char16_t* out, unsigned n, const char16_t* path)
-{
-    if (!out || n == 0) return;
-    const char16_t* base = profileFolder();
-    if (base[0] && IsAbsolutePath(path) && wideStartsWithIgnoreCase(path, base) && mmi.snwprintf) {
-        mmi.snwprintf(out, n, u"%s", path + wideLength(base));
-        return;
-    }
-    wideCopy(out, n, path);
-}
-
-const char16_t* profileFolder()
-{
-    if (!folderFetched.load(std::memory_order_acquire)) {
-        std::lock_guard<std::mutex> guard(folderMutex);
-        if (!folderFetched.load(std::memory_order_relaxed)) {
-            fetchProfileFolder();
-            folderFetched.store(true, std::memory_order_release);
-        }
-    }
-    return folder;
-}
-
-void resetProfileFolderForTests()
-{
-    std::lock_guard<std::mutex> guard(folderMutex);
-    folder[0] = 0;
-    folderFetched.store(false, std::memory_order_release);
 }

@@ -1,8 +1,8 @@
 // Descriptor tables of options: constant rows that bind plug-in-wide settings
 // of a module to the fields of a record and to the controls of an options
 // page, bound at run time to one user's record, key prefix and defaults. Also
-// the one table of what each kind of row does, loading, and the text and path
-// rules the pages share. The page procedure (OptionsPageProc) is Win32.
+// the one table of what each kind of row does, loading, and the reading of
+// text and path settings the pages share. The page procedure (OptionsPageProc) is Win32.
 #pragma once
 
 #include "host/settings_keys.h"
@@ -86,19 +86,14 @@ struct BoundOption {
 // nowhere, on the page as in memory.
 bool BindOption(const OptionsTable& table, const OptionsControl& row, OptionKey& key, BoundOption& out);
 
-// What a row of one kind does. The page operations are Win32 (null in the
-// native build, which has no dialogs); each is called only when the page has
-// the row's control.
+// What a row of one kind does in every build; what it does with its control
+// on a page is Win32 (options_controls.h).
 typedef void (*OptionLoad)(const BoundOption& option);
-typedef void (*OptionPageStep)(void* page, const BoundOption& option);
 struct OptionsControlKindOps {
     int32_t kind;
-    OptionLoad load;         // the setting into the target; null: never loaded
-    OptionPageStep fill;     // the control from the setting, when the page opens
-    OptionPageStep apply;    // the setting from the control, on Apply
-    OptionPageStep release;  // what the control holds for the page, on WM_DESTROY; null: nothing
-    uint32_t changedBy;      // the WM_COMMAND notification that marks the page changed, or EVERY_NOTIFICATION
-    bool tickChanges;        // a flipped tick of an item in the visible list (LVN_ITEMCHANGED) marks it too
+    OptionLoad load;     // the setting into the target; null: never loaded
+    uint32_t changedBy;  // the WM_COMMAND notification that marks the page changed, or EVERY_NOTIFICATION
+    bool tickChanges;    // a flipped tick of an item in the visible list (LVN_ITEMCHANGED) marks it too
 };
 // The notifications the change rules name (EN_CHANGE, CBN_SELCHANGE; the Win32
 // side checks they agree), and "any", which is none of the 16-bit codes.
@@ -135,29 +130,8 @@ char16_t* ReadSettingText(const char* module, const char* setting, char16_t* out
 
 // The path of a path row in `out` (n characters with the terminator), from
 // the stored text read whole, or from the untranslated default, as
-// ToAbsolutePath gives it: whole and absolute, else as it is (what a page
+// toAbsolutePath (host/profile_paths.h) gives it: whole and absolute, else as it is (what a page
 // shows and stores back, but no file to open), else, too long even so,
 // nothing. Never a cut path.
 enum PathReading { PATH_WHOLE, PATH_AS_STORED, PATH_TOO_LONG };
 PathReading ReadPathOption(const BoundOption& option, char16_t* out, unsigned n);
-
-// A drive path ("C:\...") or a network path ("\\server\...").
-bool IsAbsolutePath(const char16_t* path);
-// A path starting with an ASCII letter or digit that is not absolute is put
-// behind the profile folder; anything else is copied unchanged. `out` holds n
-// characters with the terminator and must not overlap `path`. True when `out`
-// holds that result whole. A result never comes cut, as a cut path names
-// another file: when it does not fit, the result is false and `out` holds
-// `path` as it is if that fits (so the options page shows and stores back
-// what was stored), else nothing. A caller that opens the file must not use
-// `out` after false.
-bool ToAbsolutePath(char16_t* out, unsigned n, const char16_t* path);
-// An absolute path inside the profile folder (any letter case) loses the
-// folder; anything else is copied unchanged. Same buffer rules.
-void ToRelativePath(char16_t* out, unsigned n, const char16_t* path);
-// The profile folder with a trailing backslash, asked of the host once and
-// kept; empty when the host cannot tell it.
-const char16_t* profileFolder();
-
-// For tests: forgets the profile folder so the next use asks the host again.
-void resetProfileFolderForTests();

@@ -4,6 +4,7 @@
 // the choices until Apply writes one flag per contact and output.
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/protocols.h"
 #include "host/translation_guard.h"
 #include "host/window_classes.h"
 #include "options/options_pages.h"

@@ -2,15 +2,17 @@
 // and the forwarding to a metacontact.
 #include "outputs/dispatch.h"
 
+#include "calm/calm_options.h"
+#include "calm/calm_rules.h"
 #include "host/bindings.h"
 #include "host/host_names.h"
 #include "host/translation_guard.h"
-#include "options/calm_options.h"
-#include "outputs/calm_rules.h"
 #include "outputs/history.h"
-#include "outputs/outputs.h"
-#include "outputs/recent_changes.h"
+#include "outputs/log_file.h"
+#include "outputs/sounds_speech.h"
 #include "plugin/plugin_state.h"
+#include "popups/popups.h"
+#include "recent_changes/recent_changes.h"
 #include "tracking/enable_rules.h"
 #include "tracking/suppression.h"
 #include "tracking/tracked_types.h"
@@ -71,7 +73,7 @@ void produce(const Output (&outputs)[N], ContactHandle target, const Report& r)
 }
 
 // With a calm rule on, the rules say which of the outputs on for the target
-// are raised now; the others are held (outputs/calm_rules.h).
+// are raised now; the others are held (calm/calm_rules.h).
 void produceCalmly(ContactHandle target, const Report& r)
 {
     const unsigned raised = calmOutputsFor(

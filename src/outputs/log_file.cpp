@@ -1,6 +1,6 @@
 // The per-type log file: one line per change or removal, appended; the
 // bytes of a line are log_line.cpp's.
-#include "outputs/outputs.h"
+#include "outputs/log_file.h"
 
 #include "host/bindings.h"
 #include "host/wide_text.h"

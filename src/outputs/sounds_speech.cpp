@@ -6,7 +6,6 @@
 #include "host/host_names.h"
 #include "host/translation_guard.h"
 #include "options/type_options.h"
-#include "outputs/outputs.h"
 #include "outputs/registration_templates.h"
 #include "outputs/template.h"
 #include "outputs/text_buffer.h"

@@ -14,3 +14,9 @@ bool ownSpeechTemplatesApply();
 // A finished text for the contact through "Speak/SayW", else as narrow text
 // through "Speak/Say"; nothing with neither, or with a null text.
 void speakText(ContactHandle contact, const char16_t* text);
+
+// The type's change (or removal) sound, by its untranslated name.
+void playTypeSound(int typeIndex, bool isRemoval);
+// A report spoken: through "Speak/SayEx" with the variables, else through the
+// type's own speech template and speakText.
+void speakChange(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* const* variables, int count);

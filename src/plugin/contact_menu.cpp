@@ -4,6 +4,7 @@
 
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/protocols.h"
 #include "host/translation_guard.h"
 #include "plugin/plugin_state.h"
 #include "tracking/enable_rules.h"

@@ -45,7 +45,7 @@ struct PluginState {
     HookHandle hookHandles[HOOK_COUNT] = {};
 
     // The gate between setting-changed handlers and the queue's teardown
-    // (tracking/pending_queue.cpp): closed first, then drained of users.
+    // (tracking/queue_gate.cpp): closed first, then drained of users.
     std::atomic<bool> queueClosing{false};
     std::atomic<int> queueUsers{0};
 

@@ -3,11 +3,11 @@
 // it synchronously from a popup's thread, run on the host's main thread.
 #include "host/bindings.h"
 #include "host/host_names.h"
-#include "outputs/recent_changes.h"
-#include "outputs/recent_changes_window.h"
 #include "platform/platform.h"
 #include "plugin/plugin_state.h"
 #include "popups/popups.h"
+#include "recent_changes/recent_changes.h"
+#include "recent_changes/recent_changes_window.h"
 
 
 intptr_t HOSTAPI_WINDOW PopupRelayProc(void* window, unsigned message, WParam wParam, LParam lParam)

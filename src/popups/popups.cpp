@@ -8,7 +8,6 @@
 #include "host/wide_text.h"
 #include "options/type_options.h"
 #include "outputs/history.h"
-#include "outputs/outputs.h"
 #include "outputs/template.h"
 #include "outputs/text_buffer.h"
 #include "platform/platform.h"

@@ -1,7 +1,6 @@
 // Popups through the popup companion: raising them, what their clicks do, and
 // the hidden relay window through which clicks open host windows on the main
-// thread. RaiseChangePopup is declared with the other outputs (outputs/
-// outputs.h).
+// thread.
 #pragma once
 
 #include "host/companion_api.h"
@@ -51,6 +50,10 @@ void DestroyPopupRelay();
 // one place for it. The recent-changes window of every contact, or, when no
 // reports are kept ("RecentChangesLimit" 0), the first contact's history.
 void OpenSummaryTarget(ContactHandle firstContact);
+
+// A popup of one change or removal, with the type's popup template, when
+// the type raises popups for it.
+void RaiseChangePopup(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* const* variables, int count);
 
 // A flapping contact's summary: a change popup of the contact in every way,
 // but with its text from `templateText` (the calm summary template); with

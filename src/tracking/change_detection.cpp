@@ -4,6 +4,7 @@
 
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/protocols.h"
 #include "host/settings_keys.h"
 #include "host/wide_text.h"
 #include "options/type_options.h"
@@ -12,7 +13,7 @@
 #include "plugin/plugin_state.h"
 #include "tracking/delayed_call_queue.h"
 #include "tracking/enable_rules.h"
-#include "tracking/pending_queue.h"
+#include "tracking/queue_gate.h"
 #include "tracking/tracked_types.h"
 
 #include <cstring>

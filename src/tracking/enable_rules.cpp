@@ -3,6 +3,7 @@
 
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/protocols.h"
 #include "host/settings_keys.h"
 #include "plugin/plugin_state.h"
 #include "tracking/tracked_types.h"

@@ -1,11 +1,12 @@
 // Facts that hold back popups, sounds and speech, and the gate that reads
 // them: new contacts, offline protocols and fresh connections. History and
 // the log file are never held back here.
+#include "calm/calm_rules.h"
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/protocols.h"
 #include "host/settings_keys.h"
 #include "options/type_options.h"
-#include "outputs/calm_rules.h"
 #include "platform/platform.h"
 #include "plugin/plugin_state.h"
 #include "tracking/suppression.h"

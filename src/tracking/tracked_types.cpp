@@ -3,6 +3,7 @@
 
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/protocols.h"
 #include "host/settings_keys.h"
 #include "host/translation_guard.h"
 #include "host/wide_text.h"
@@ -15,17 +16,8 @@ const char* const PROTOCOL_MODULE = reinterpret_cast<const char*>(~static_cast<u
 
 namespace {
 
-constexpr size_t SERVICE_NAME_SIZE = 64;
 constexpr int STATUS_MESSAGE_CAPS = 1;      // "/GetCaps" question: which status modes carry messages
 constexpr intptr_t STATUS_MESSAGE_BIT = 0x80;
-
-// Builds "protocol + suffix"; false when it would not fit.
-bool joinServiceName(char (&out)[SERVICE_NAME_SIZE], const char* protocol, const char* suffix)
-{
-    if (!protocol || !suffix) return false;
-    int written = std::snprintf(out, sizeof out, "%s%s", protocol, suffix);
-    return written > 0 && static_cast<size_t>(written) < sizeof out;
-}
 
 int listeningCheck(const char* protocol) { return protocolServiceExists(protocol, hostnames::PS_SET_LISTENING_TO) ? 1 : 0; }
 
@@ -185,30 +177,4 @@ const SettingFirstLetters watchedFirstLetters = firstLettersOf(trackedTypes);
 const char* moduleFor(const TrackedType& type, const char* protocol)
 {
     return type.module == PROTOCOL_MODULE ? protocol : type.module;
-}
-
-intptr_t callProtocolService(const char* protocol, const char* suffix, WParam wParam, LParam lParam)
-{
-    char name[SERVICE_NAME_SIZE];
-    if (!joinServiceName(name, protocol, suffix) || !serviceExists(name)) return 0;
-    return callService(name, wParam, lParam);
-}
-
-bool protocolServiceExists(const char* protocol, const char* suffix)
-{
-    char name[SERVICE_NAME_SIZE];
-    return joinServiceName(name, protocol, suffix) && serviceExists(name);
-}
-
-char16_t* copySettingText(ContactHandle contact, const char* module, const char* setting)
-{
-    char16_t* copy = readSettingWide(contact, module, setting);
-    if (copy && *copy) return copy;
-    if (copy) mmi.free(copy);
-    return mmi.wstrdup ? mmi.wstrdup(translateWide(u"<empty>")) : nullptr;
-}
-
-const char* contactProtocol(ContactHandle contact)
-{
-    return callServiceForPointer<const char>(hostnames::PROTO_GET_CONTACT_BASE, reinterpret_cast<WParam>(contact));
 }

@@ -77,13 +77,3 @@ extern const SettingFirstLetters watchedFirstLetters;
 // The database module a type's setting lives in for a contact of `protocol`:
 // the type's module, or the protocol for the sentinel (null if none).
 const char* moduleFor(const TrackedType& type, const char* protocol);
-
-// Joins protocol and suffix ("/GetCaps") into a service name. A name that
-// does not fit the 64-byte buffer is treated as a service that is missing.
-intptr_t callProtocolService(const char* protocol, const char* suffix, WParam wParam, LParam lParam);
-bool protocolServiceExists(const char* protocol, const char* suffix);
-// A new copy (host memory manager) of the setting as wide text, or of the
-// translated "<empty>" when it is missing or empty; never null.
-char16_t* copySettingText(ContactHandle contact, const char* module, const char* setting);
-// The contact's protocol name from the host, or null.
-const char* contactProtocol(ContactHandle contact);

@@ -9,6 +9,7 @@
 #include "host/host_clock.h"
 #include "host/host_names.h"
 #include "host/memory.h"
+#include "host/protocols.h"
 #include "host/recent_changes_services.h"
 #include "host/sim_host.h"
 #include "linked_plugin.h"

@@ -3,8 +3,8 @@
 // fields that were written (lone surrogates become U+FFFD), quotes only
 // where a field needs them. And the search without regard to case finds
 // every piece of a text in it, in any letter case.
-#include "outputs/recent_changes_csv.h"
-#include "outputs/recent_changes_filter.h"
+#include "recent_changes/recent_changes_csv.h"
+#include "recent_changes/recent_changes_filter.h"
 #include "support/fuzz_input.h"
 
 #include <cstdlib>

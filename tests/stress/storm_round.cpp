@@ -3,17 +3,17 @@
 // host's main thread really run at once.
 #include "stress/storm_round.h"
 
+#include "calm/calm_options.h"
 #include "host/host_clock.h"
 #include "host/host_names.h"
 #include "host/memory.h"
+#include "host/recent_changes_services.h"
 #include "host/sim_host.h"
 #include "host/temporary_drive_root.h"
-#include "host/recent_changes_services.h"
 #include "linked_plugin.h"
-#include "options/calm_options.h"
 #include "options/type_options.h"
-#include "outputs/recent_changes.h"
 #include "platform/seams.h"
+#include "recent_changes/recent_changes.h"
 #include "support/full_protocol.h"
 #include "tracking/tracked_types.h"
 

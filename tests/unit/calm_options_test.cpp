@@ -1,7 +1,7 @@
 // The calm rules' options: the row tables themselves, the defaults of a
 // fresh profile (every rule off), the keys each value is read from, and
 // which settings turn the rules on.
-#include "options/calm_options.h"
+#include "calm/calm_options.h"
 
 #include "support/plugin_fixture.h"
 #include "text_convert.h"

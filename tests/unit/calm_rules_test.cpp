@@ -2,11 +2,11 @@
 // windows, bursts, the quiet sets and the digest, their edges on the virtual
 // clock (across the tick counter's wrap too), and shutdown while changes are
 // held.
+#include "calm/calm_options.h"
+#include "calm/calm_rules.h"
 #include "host/host_names.h"
-#include "options/calm_options.h"
-#include "outputs/calm_rules.h"
-#include "outputs/recent_changes_view.h"
-#include "outputs/recent_changes_window.h"
+#include "recent_changes/recent_changes_view.h"
+#include "recent_changes/recent_changes_window.h"
 #include "support/held_service_call.h"
 #include "support/plugin_fixture.h"
 #include "tracking/tracked_types.h"

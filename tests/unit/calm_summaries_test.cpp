@@ -1,7 +1,7 @@
 // The texts of the calm rules' summaries: the contacts named (the first
 // three, the rest counted) and the changes counted per type, with the
 // joints translated, and a translation that reads other arguments refused.
-#include "outputs/calm_summaries.h"
+#include "calm/calm_summaries.h"
 
 #include "support/plugin_fixture.h"
 #include "text_convert.h"

@@ -3,6 +3,7 @@
 // status messages into status examinations, the removal gate, vanished and
 // unfit values, and the write filters.
 #include "host/host_names.h"
+#include "host/protocols.h"
 #include "support/held_service_call.h"
 #include "support/plugin_fixture.h"
 

@@ -2,6 +2,7 @@
 // reaches, the translated "<empty>", and the forwarding of a most-online
 // subcontact's change to its metacontact.
 #include "host/host_names.h"
+#include "host/protocols.h"
 #include "platform/seams.h"
 #include "support/plugin_fixture.h"
 

@@ -3,6 +3,7 @@
 // %s and %S swap meaning), the guarded translation through the host, and a
 // hostile language table at start-up that must leave the defaults intact.
 #include "host/format_signature.h"
+#include "host/profile_paths.h"
 
 #include "host/bindings.h"
 #include "host/translation_guard.h"
@@ -127,7 +128,7 @@ TEST_F(FormatSignatureTranslation, HostileLanguageTableLeavesTheDefaultsIntact)
         host.joinThreads();
         host.reset();
         host.setProfilePath("C:\\Profile");
-        resetProfileFolderForTests();
+        openProfilePaths();
         host.translation.loadText(c.table);
         CompanionSet set;
         set.speechSay = true;

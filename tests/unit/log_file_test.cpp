@@ -2,9 +2,10 @@
 // folders along the path, and paths that cannot be written. Every test works
 // in a temporary folder of its own; in the native build the host's drive
 // letters are mapped below it.
+#include "host/profile_paths.h"
 #include "options/options_table.h"
 #include "options/type_options.h"
-#include "outputs/outputs.h"
+#include "outputs/log_file.h"
 #include "platform/seams.h"
 #include "support/file_folder_fixture.h"
 #include "support/log_reader.h"
@@ -302,7 +303,7 @@ TEST_F(LogFile, APathThatDoesNotFitItsBufferWritesNothingAnywhere)
         fs::create_directories(folder_);
         fs::current_path(folder_);
         host.setProfilePath(profile);
-        resetProfileFolderForTests();
+        openProfilePaths();
         track(TYPE_NICKNAME, row.stored);
         start();
         std::map<std::string, intmax_t> before = snapshot();
@@ -313,7 +314,7 @@ TEST_F(LogFile, APathThatDoesNotFitItsBufferWritesNothingAnywhere)
             EXPECT_EQ(contents(row.written), "Ann\r\n");
         }
     }
-    resetProfileFolderForTests();
+    openProfilePaths();
 }
 #endif
 

@@ -4,6 +4,7 @@
 // rules.
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/profile_paths.h"
 #include "options/options_table.h"
 #include "support/host_fixture.h"
 
@@ -63,7 +64,7 @@ protected:
     {
         HostFixture::SetUp();
         bindHost(host.link());
-        resetProfileFolderForTests();
+        openProfilePaths();
         host.setProfilePath(PROFILE);
         host.translation.loadText("[English]\nTranslated\n");
         blocksAtStart = HostBlockCount();
@@ -74,7 +75,7 @@ protected:
         // Every text and blob the host handed over, and every conversion, went back to it.
         blocksAtStart.expectAllReturned();
         // The folder kept is this test's; a later test's plug-in asks its own host.
-        resetProfileFolderForTests();
+        openProfilePaths();
         HostFixture::TearDown();
     }
 
@@ -455,7 +456,7 @@ TEST_F(OptionsTableTest, IsAbsolutePathKnowsDriveAndNetworkForms)
         {"Empty", u"", false},
         {"Null", nullptr, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(IsAbsolutePath(c.path), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(isAbsolutePath(c.path), c.expected) << c.name;
 }
 
 TEST_F(OptionsTableTest, ToAbsolutePathPutsPlainRelativePathsInTheProfileFolder)
@@ -491,7 +492,7 @@ TEST_F(OptionsTableTest, ToAbsolutePathPutsPlainRelativePathsInTheProfileFolder)
         SCOPED_TRACE(c.name);
         char16_t out[260];
         for (char16_t& unit : out) unit = 0xBEEF;
-        EXPECT_EQ(ToAbsolutePath(out, c.n, c.path), c.whole);
+        EXPECT_EQ(toAbsolutePath(out, c.n, c.path), c.whole);
         EXPECT_EQ(std::u16string(out), c.expected);
         for (unsigned i = c.n; i < 260; ++i) ASSERT_EQ(out[i], 0xBEEF) << "written past n at " << i;
     }
@@ -518,15 +519,15 @@ TEST_F(OptionsTableTest, ToRelativePathDropsTheProfileFolderInAnyLetterCase)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         char16_t out[260];
-        ToRelativePath(out, 260, c.path);
+        toRelativePath(out, 260, c.path);
         EXPECT_EQ(std::u16string(out), c.expected);
     }
 
     // What the page stores is what loading turns back into the same path.
     char16_t absolute[260], relative[260], again[260];
-    ToAbsolutePath(absolute, 260, u"Log\\kestrine.log");
-    ToRelativePath(relative, 260, absolute);
-    ToAbsolutePath(again, 260, relative);
+    toAbsolutePath(absolute, 260, u"Log\\kestrine.log");
+    toRelativePath(relative, 260, absolute);
+    toAbsolutePath(again, 260, relative);
     EXPECT_EQ(std::u16string(relative), u"Log\\kestrine.log");
     EXPECT_EQ(std::u16string(again), std::u16string(absolute));
 }
@@ -655,9 +656,9 @@ TEST_F(OptionsTableTest, ProfileFolderIsAskedOnceAndConvertedFromTheAnsiCodePage
     countingProfilePath();
 
     char16_t out[260];
-    ToAbsolutePath(out, 260, u"a.log");
+    toAbsolutePath(out, 260, u"a.log");
     EXPECT_EQ(std::u16string(out), u"C:\\Users\\J\u00f6rg\\a.log");
-    ToRelativePath(out, 260, u"c:\\users\\J\u00d6RG\\Log\\a.log");
+    toRelativePath(out, 260, u"c:\\users\\J\u00d6RG\\Log\\a.log");
     EXPECT_EQ(std::u16string(out), u"Log\\a.log");
     EXPECT_EQ(std::u16string(profileFolder()), u"C:\\Users\\J\u00f6rg\\");
     EXPECT_EQ(profilePathCalls.load(), 1);
@@ -727,14 +728,14 @@ TEST_F(OptionsTableTest, WithoutAProfileFolderPathsStayAsTheyAre)
         SCOPED_TRACE(c.name);
         host.reset();
         bindHost(host.link());
-        resetProfileFolderForTests();
+        openProfilePaths();
         c.breakHost(host);
 
         EXPECT_EQ(std::u16string(profileFolder()), u"");
         char16_t out[260];
-        ToAbsolutePath(out, 260, u"Log\\kestrine.log");
+        toAbsolutePath(out, 260, u"Log\\kestrine.log");
         EXPECT_EQ(std::u16string(out), u"Log\\kestrine.log");
-        ToRelativePath(out, 260, u"C:\\Users\\Me\\Profile\\a.log");
+        toRelativePath(out, 260, u"C:\\Users\\Me\\Profile\\a.log");
         EXPECT_EQ(std::u16string(out), u"C:\\Users\\Me\\Profile\\a.log");
     }
 }

@@ -5,7 +5,7 @@
 // open or unfreed, and once the fault is lifted the next call works whole.
 // The native build runs posix.cpp, the Windows build (under Wine) win32.cpp.
 #include "options/type_options.h"
-#include "outputs/outputs.h"
+#include "outputs/log_file.h"
 #include "platform/seams.h"
 #include "support/file_folder_fixture.h"
 #include "support/platform_faults.h"

@@ -1,6 +1,6 @@
 // The CSV writer of the recent-changes window: the byte-order mark, the
 // quoting of each kind of field, the line ends, and UTF-8 of every range.
-#include "outputs/recent_changes_csv.h"
+#include "recent_changes/recent_changes_csv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The recent-changes filter: one contact or all, the types switched on, and
 // the search that ignores letter case over the contact's name and the values.
-#include "outputs/recent_changes_filter.h"
+#include "recent_changes/recent_changes_filter.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // and shutdown with the window open. On the virtual clock.
 #include "host/host_names.h"
 #include "host/recent_changes_services.h"
-#include "outputs/recent_changes_view.h"
-#include "outputs/recent_changes_window.h"
 #include "plugin/plugin_state.h"
+#include "recent_changes/recent_changes_view.h"
+#include "recent_changes/recent_changes_window.h"
 #include "support/plugin_fixture.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 // The bounded ring of recent reports: what it keeps at its bound, its order,
 // what a reader gets after a sequence number, and a change of the bound.
-#include "outputs/recent_changes_ring.h"
+#include "recent_changes/recent_changes_ring.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // texts, up to the limit the settings give; a reader hears of new reports
 // through one coalesced wake-up, never after it took the wake-up away; and
 // after pre-shutdown nothing is kept. On the virtual clock.
-#include "outputs/recent_changes.h"
+#include "recent_changes/recent_changes.h"
 #include "support/plugin_fixture.h"
 #include "tracking/tracked_types.h"
 

@@ -1,9 +1,9 @@
 // What the recent-changes window shows: each row's texts as the host gives
 // them, the filter and the count, new reports and a lowered limit, the CSV
 // of the shown rows, and the one window of a run. On the virtual clock.
-#include "outputs/recent_changes.h"
-#include "outputs/recent_changes_view.h"
-#include "outputs/recent_changes_window.h"
+#include "recent_changes/recent_changes.h"
+#include "recent_changes/recent_changes_view.h"
+#include "recent_changes/recent_changes_window.h"
 #include "support/plugin_fixture.h"
 #include "tracking/tracked_types.h"
 

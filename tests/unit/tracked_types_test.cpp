@@ -8,6 +8,7 @@
 #include "host/bindings.h"
 #include "host/format_signature.h"
 #include "host/host_names.h"
+#include "host/protocols.h"
 #include "support/host_fixture.h"
 #include "text_convert.h"
 

@@ -110,7 +110,7 @@ TEST_F(TrackingShutdown, StressWritersKeepWritingThroughShutdown)
         // A handler that reached the queue while teardown took it down shows
         // as a use after free (ASan), a race (TSan) or a record queued after
         // teardown dropped the rest (the block count); the gate itself is
-        // pinned down step by step in pending_queue_test.cpp.
+        // pinned down step by step in queue_gate_test.cpp.
         EXPECT_EQ(simmemory::liveBlocks(), baseline);
     }
 }

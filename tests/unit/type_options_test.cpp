@@ -6,6 +6,7 @@
 
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/profile_paths.h"
 #include "options/options_table.h"
 #include "support/plugin_fixture.h"
 #include "text_convert.h"
@@ -60,7 +61,7 @@ protected:
     {
         PluginFixture::SetUp();
         host.setProfilePath("C:\\Profile");
-        resetProfileFolderForTests();
+        openProfilePaths();
     }
 
     void start(const CompanionSet& companions)

@@ -1,19 +1,20 @@
 // The calm rules' decisions and what they hold: the flapping windows, the
 // bursts, the quiet sets, the digest's counts, and the queued calls that end
 // the windows. The rules themselves are described in calm_rules.h.
-#include "outputs/calm_rules.h"
+#include "calm/calm_rules.h"
 
+#include "calm/calm_options.h"
+#include "calm/calm_summaries.h"
 #include "host/bindings.h"
 #include "host/host_names.h"
-#include "options/calm_options.h"
+#include "host/protocols.h"
 #include "options/type_options.h"
-#include "outputs/calm_summaries.h"
 #include "platform/platform.h"
 #include "plugin/plugin_state.h"
 #include "popups/popups.h"
 #include "tracking/delayed_call_queue.h"
 #include "tracking/enable_rules.h"
-#include "tracking/pending_queue.h"
+#include "tracking/queue_gate.h"
 #include "tracking/suppression.h"
 #include "tracking/tracked_types.h"
 

@@ -1,6 +1,6 @@
 // The calm rules: what holds a popup, sound or speech back after the
 // suppression gate let it through, and what is raised later in its place.
-// Each rule is off by default (options/calm_options.h); in this order:
+// Each rule is off by default (calm/calm_options.h); in this order:
 //   1. flapping: at most one notification per contact and type every N
 //      minutes. What comes inside the window is held; when it ends with
 //      changes held and a value other than the one last notified, one
@@ -21,7 +21,7 @@
 // calmOwnStatusChanged (the acknowledgement's thread) and the start and stop
 // steps (main thread). The held state has a lock of its own, never held
 // while an output or a summary is raised; the later ends of windows are
-// calls of the one delayed call queue (see tracking/pending_queue.h).
+// calls of the one delayed call queue (see tracking/queue_gate.h).
 #pragma once
 
 #include "host/host_api.h"
@@ -40,7 +40,7 @@ struct CalmNotice {
 unsigned calmOutputsOn(int typeIndex, ContactHandle target);
 
 // Of `notice.outputs`, the ones to raise now; the others are held. Only
-// asked when calmRulesOn() (options/calm_options.h), on the worker thread.
+// asked when calmRulesOn() (calm/calm_options.h), on the worker thread.
 unsigned calmOutputsFor(const CalmNotice& notice);
 
 // The user's own status on `protocol` went from `lastStatus` to `newStatus`

@@ -1,9 +1,9 @@
 // The calm notifications page: the statuses of the quiet sets named as the
 // host names them, and everything else from the options layer, through the
 // plug-in-wide table and the grid's seven per-type tables.
+#include "calm/calm_options.h"
 #include "host/bindings.h"
 #include "host/host_names.h"
-#include "options/calm_options.h"
 #include "options/options_pages.h"
 #include "resources/resource.h"
 

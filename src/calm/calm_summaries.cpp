@@ -1,14 +1,13 @@
 // What the calm rules raise in place of held notifications, and the texts
 // that name the contacts and count the changes in them. Every visible part
 // is a template of the options or a translated format.
-#include "outputs/calm_summaries.h"
+#include "calm/calm_summaries.h"
 
+#include "calm/calm_options.h"
 #include "host/bindings.h"
 #include "host/host_names.h"
 #include "host/translation_guard.h"
 #include "host/wide_text.h"
-#include "options/calm_options.h"
-#include "outputs/outputs.h"
 #include "outputs/sounds_speech.h"
 #include "outputs/template.h"
 #include "outputs/text_buffer.h"

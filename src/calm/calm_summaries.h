@@ -3,7 +3,7 @@
 // name contacts and count changes. Worker thread (calm_rules.h).
 #pragma once
 
-#include "outputs/calm_rules.h"
+#include "calm/calm_rules.h"
 #include "tracking/tracked_types.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "plugin/plugin_state.h"
 #include "support/plugin_fixture.h"
 #include "tracking/delayed_call_queue.h"
-#include "tracking/pending_queue.h"
+#include "tracking/queue_gate.h"
 
 #include <atomic>
 

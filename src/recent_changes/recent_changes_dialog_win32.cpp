@@ -7,16 +7,17 @@
 // column widths are kept in module "Kestrine".
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/profile_paths.h"
 #include "host/settings_keys.h"
 #include "host/translation_guard.h"
 #include "options/options_table.h"
 #include "options/type_options.h"
-#include "outputs/recent_changes.h"
-#include "outputs/recent_changes_view.h"
-#include "outputs/recent_changes_window.h"
 #include "platform/platform.h"
 #include "plugin/plugin_state.h"
 #include "popups/popups.h"
+#include "recent_changes/recent_changes.h"
+#include "recent_changes/recent_changes_view.h"
+#include "recent_changes/recent_changes_window.h"
 #include "resources/resource.h"
 
 #include <windows.h>
@@ -277,7 +278,7 @@ bool writeFile(const wchar_t* path, const std::string& bytes)
 void saveAsCsv(HWND window, const RecentChangesView& view)
 {
     char16_t path[PATH_SIZE] = {};
-    if (!ToAbsolutePath(path, PATH_SIZE, u"recent-changes.csv")) path[0] = 0;
+    if (!toAbsolutePath(path, PATH_SIZE, u"recent-changes.csv")) path[0] = 0;
     std::u16string filter;
     const char16_t* const pairs[] = {translateWide(u"CSV files (*.csv)"), u"*.csv", translateWide(u"All Files (*.*)"),
                                      u"*.*"};

@@ -1,5 +1,5 @@
 // The recent-changes filter and its search without regard to letter case.
-#include "outputs/recent_changes_filter.h"
+#include "recent_changes/recent_changes_filter.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The one recent-changes window of a run: its view, and the dialog that
 // draws it where the build has one.
-#include "outputs/recent_changes_window.h"
+#include "recent_changes/recent_changes_window.h"
 
-#include "outputs/recent_changes.h"
-#include "outputs/recent_changes_view.h"
+#include "recent_changes/recent_changes.h"
+#include "recent_changes/recent_changes_view.h"
 
 #include <memory>
 #include <new>
@@ -15,7 +15,7 @@ const RecentChangesDialogOps& dialog = recentChangesDialog;
 #else
 // No windows in the native build: the view alone is the window, and a host
 // learns what it shows through the plug-in's service
-// (plugin/recent_changes_menu.cpp).
+// (recent_changes/recent_changes_menu.cpp).
 bool showNothing(RecentChangesView&) { return true; }
 void doNothing() {}
 const RecentChangesDialogOps dialog = {showNothing, doNothing, doNothing};

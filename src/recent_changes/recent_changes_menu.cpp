@@ -1,15 +1,15 @@
 // The recent-changes window's services and menu items.
-#include "plugin/recent_changes_menu.h"
+#include "recent_changes/recent_changes_menu.h"
 
 #include "host/bindings.h"
 #include "host/host_names.h"
 #include "host/recent_changes_services.h"
 #include "host/translation_guard.h"
-#include "outputs/recent_changes_view.h"
-#include "outputs/recent_changes_window.h"
 #include "platform/platform.h"
 #include "plugin/contact_menu.h"
 #include "plugin/plugin_state.h"
+#include "recent_changes/recent_changes_view.h"
+#include "recent_changes/recent_changes_window.h"
 #include "resources/resource.h"
 
 #include <cstring>

@@ -5,8 +5,8 @@
 // draws it. Main thread only.
 #pragma once
 
-#include "outputs/recent_changes_filter.h"
-#include "outputs/recent_changes_ring.h"
+#include "recent_changes/recent_changes_filter.h"
+#include "recent_changes/recent_changes_ring.h"
 
 #include <array>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // ignores letter case.
 #pragma once
 
-#include "outputs/recent_changes_ring.h"
+#include "recent_changes/recent_changes_ring.h"
 #include "tracking/tracked_types.h"
 
 #include <cstdint>

@@ -1,12 +1,12 @@
 // What the recent-changes window shows, built from the sink's reports with
 // the host's texts: its time format, the contacts' names and the translation.
-#include "outputs/recent_changes_view.h"
+#include "recent_changes/recent_changes_view.h"
 
 #include "host/bindings.h"
 #include "host/host_names.h"
 #include "host/translation_guard.h"
-#include "outputs/recent_changes.h"
-#include "outputs/recent_changes_csv.h"
+#include "recent_changes/recent_changes.h"
+#include "recent_changes/recent_changes_csv.h"
 
 #include <cstring>
 #include <utility>

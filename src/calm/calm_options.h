@@ -1,4 +1,4 @@
-// The options of the calm rules (outputs/calm_rules.h): which of the user's
+// The options of the calm rules (calm/calm_rules.h): which of the user's
 // own statuses hold each noisy output back, bursts, the digest, and per
 // tracked type the flapping window and its summary. Every one is off by
 // default; plug-in-wide settings of module "Kestrine".

@@ -12,7 +12,7 @@ class DelayedCallQueue;
 //  - an examination: a real contact, and a PendingChange as its param, run
 //    by change detection (runPendingChange);
 //  - a calm call: calmCallContact(), an address that is no contact, and a
-//    param of the calm rules, run by runCalmCall (outputs/calm_rules.h).
+//    param of the calm rules, run by runCalmCall (calm/calm_rules.h).
 // Change detection only ever looks at one real contact's calls, so it never
 // meets a calm call.
 void createPendingQueue();

@@ -12,7 +12,7 @@
 // destroyed; from then on no worker can post to it. The sink itself is
 // static and outlives every worker: a worker still inside dispatch after
 // pre-shutdown finds it closed and keeps nothing.
-#include "outputs/recent_changes.h"
+#include "recent_changes/recent_changes.h"
 
 #include "host/bindings.h"
 #include "host/settings_keys.h"

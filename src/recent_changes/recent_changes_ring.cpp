@@ -1,5 +1,5 @@
 // The bounded ring of recent reports.
-#include "outputs/recent_changes_ring.h"
+#include "recent_changes/recent_changes_ring.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 // Creation and teardown of the plug-in's delayed call queue.
-#include "tracking/pending_queue.h"
+#include "tracking/queue_gate.h"
 
-#include "outputs/calm_rules.h"
+#include "calm/calm_rules.h"
 #include "platform/platform.h"
 #include "plugin/plugin_state.h"
 #include "tracking/change_detection.h"

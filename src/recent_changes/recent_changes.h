@@ -5,7 +5,7 @@
 #pragma once
 
 #include "host/host_api.h"
-#include "outputs/recent_changes_ring.h"
+#include "recent_changes/recent_changes_ring.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The CSV writer of the recent-changes window.
-#include "outputs/recent_changes_csv.h"
+#include "recent_changes/recent_changes_csv.h"
 
 #include "host/utf8.h"
 

@@ -1,7 +1,7 @@
 // The calm rules' options: their constant row tables (one plug-in-wide, one
 // per type for the page's grid), the computed summary defaults, loading and
 // publishing.
-#include "options/calm_options.h"
+#include "calm/calm_options.h"
 
 #include "host/bindings.h"
 #include "host/wide_text.h"
