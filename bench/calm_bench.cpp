@@ -36,7 +36,7 @@ void writeWide(const char* key, uint32_t value, bool dword)
 void useCalmRules(bool on)
 {
     // Every status but online: the look-up runs, and holds nothing.
-    const uint32_t quiet = on ? ~quietBitOf(STATUS_ONLINE) & ~1u : 0;
+    const uint32_t quiet = on ? ~QuietBitOf(STATUS_ONLINE) & ~1u : 0;
     writeWide("CalmQuietPopupStatuses", quiet, true);
     writeWide("CalmQuietSoundStatuses", quiet, true);
     writeWide("CalmQuietSpeechStatuses", quiet, true);
@@ -45,7 +45,7 @@ void useCalmRules(bool on)
     host().database.write(nullptr, "Kestrine", "CalmDigest", StoredValue::byte(on ? 1 : 0));
     writeTypeOption(TYPE_STATUS, "CalmMinutes", on ? 1 : 0);
     InitCalmOptions();
-    if (calmRulesOn() != on || calmDigestOn() != on) {
+    if (CalmRulesOn() != on || CalmDigestOn() != on) {
         std::fprintf(stderr, "the calm rules did not take the settings\n");
         std::exit(1);
     }

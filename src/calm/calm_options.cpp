@@ -29,7 +29,7 @@ enum CalmDefaultSlot : int32_t { DEFAULT_SUMMARY, CALM_DEFAULT_COUNT };
 // target, so the set is loaded once; every row applies its own bit.
 constexpr OptionsControl quietRow(int32_t target, int firstControl, const char* key, int s)
 {
-    return {s == 0 ? target : NO_TARGET, OPT_CHECK_BIT, firstControl + s, key, numberDefault(0),
+    return {s == 0 ? target : NO_TARGET, OPT_CHECK_BIT, firstControl + s, key, NumberDefault(0),
             calmQuietStatuses[s] - STATUS_OFFLINE, 0, 0};
 }
 
@@ -45,15 +45,15 @@ constexpr WideRows makeWideRows()
         rows[r++] = quietRow(FIELD(CalmQuietSoundStatuses), IDC_CALM_QUIET_SOUND_FIRST, "CalmQuietSoundStatuses", s);
     for (int s = 0; s < CALM_QUIET_STATUS_COUNT; ++s)
         rows[r++] = quietRow(FIELD(CalmQuietSpeechStatuses), IDC_CALM_QUIET_SPEECH_FIRST, "CalmQuietSpeechStatuses", s);
-    rows[r++] = {FIELD(CalmBurstCount), OPT_SPIN, IDC_CALM_BURST_COUNT, "CalmBurstCount", numberDefault(0),
+    rows[r++] = {FIELD(CalmBurstCount), OPT_SPIN, IDC_CALM_BURST_COUNT, "CalmBurstCount", NumberDefault(0),
                  IDC_CALM_BURST_COUNT_SPIN, 0, CALM_MAX_BURST_COUNT};
     rows[r++] = {FIELD(CalmBurstSeconds), OPT_SPIN, IDC_CALM_BURST_SECONDS, "CalmBurstSeconds",
-                 numberDefault(DEFAULT_BURST_SECONDS), IDC_CALM_BURST_SECONDS_SPIN, 1, 3600};
+                 NumberDefault(DEFAULT_BURST_SECONDS), IDC_CALM_BURST_SECONDS_SPIN, 1, 3600};
     rows[r++] = {FIELD(CalmBurstTemplate), OPT_TEXT, IDC_CALM_BURST_TEMPLATE, "CalmBurstTemplate",
-                 textDefault(DEFAULT_BURST_TEMPLATE), 0, 0, 0};
-    rows[r++] = {FIELD(CalmDigest), OPT_CHECK, IDC_CALM_DIGEST, "CalmDigest", numberDefault(0), 0, 0, 0};
+                 TextDefault(DEFAULT_BURST_TEMPLATE), 0, 0, 0};
+    rows[r++] = {FIELD(CalmDigest), OPT_CHECK, IDC_CALM_DIGEST, "CalmDigest", NumberDefault(0), 0, 0, 0};
     rows[r++] = {FIELD(CalmDigestTemplate), OPT_TEXT, IDC_CALM_DIGEST_TEMPLATE, "CalmDigestTemplate",
-                 textDefault(DEFAULT_DIGEST_TEMPLATE), 0, 0, 0};
+                 TextDefault(DEFAULT_DIGEST_TEMPLATE), 0, 0, 0};
     return rows;
 }
 
@@ -65,10 +65,10 @@ constexpr TypeRows makeTypeRows()
     TypeRows rows{};
     for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) {
         rows[t][0] = {FIELD(CalmMinutes) + t * static_cast<int32_t>(sizeof(uint16_t)), OPT_SPIN,
-                      IDC_CALM_MINUTES_FIRST + t, "CalmMinutes", numberDefault(0), IDC_CALM_MINUTES_SPIN_FIRST + t, 0,
+                      IDC_CALM_MINUTES_FIRST + t, "CalmMinutes", NumberDefault(0), IDC_CALM_MINUTES_SPIN_FIRST + t, 0,
                       CALM_MAX_MINUTES};
         rows[t][1] = {FIELD(CalmTemplate) + t * static_cast<int32_t>(OPTION_TEXT_SIZE * sizeof(char16_t)), OPT_TEXT,
-                      IDC_CALM_SUMMARY_FIRST + t, "CalmTemplate", computedDefault(DEFAULT_SUMMARY), 0, 0, 0};
+                      IDC_CALM_SUMMARY_FIRST + t, "CalmTemplate", ComputedDefault(DEFAULT_SUMMARY), 0, 0, 0};
     }
     return rows;
 }
@@ -101,7 +101,7 @@ void computeSummaryDefault(int typeIndex)
     wideLowerCase(lower);
     d.summary[0] = 0;
     if (mmi.snwprintf) mmi.snwprintf(d.summary, DEFAULT_TEXT_SIZE, SUMMARY_FORMAT, lower);
-    d.defaults[DEFAULT_SUMMARY] = textDefault(d.summary);
+    d.defaults[DEFAULT_SUMMARY] = TextDefault(d.summary);
 }
 
 bool anyRuleOn(const CalmOptions& o)
@@ -115,23 +115,23 @@ bool anyRuleOn(const CalmOptions& o)
 
 }  // namespace
 
-std::shared_ptr<const CalmOptions> calmOptionsOf()
+std::shared_ptr<const CalmOptions> CalmOptionsOf()
 {
     static const std::shared_ptr<const CalmOptions> zeroed = std::make_shared<const CalmOptions>(CalmOptions{});
     std::lock_guard<std::mutex> guard(publishMutex);
     return published ? published : zeroed;
 }
 
-bool calmRulesOn() { return rulesOn.load(std::memory_order_acquire); }
+bool CalmRulesOn() { return rulesOn.load(std::memory_order_acquire); }
 
-bool calmDigestOn() { return digestOn.load(std::memory_order_acquire); }
+bool CalmDigestOn() { return digestOn.load(std::memory_order_acquire); }
 
-OptionsTable calmWideOptionsTable()
+OptionsTable CalmWideOptionsTable()
 {
     return {wideRows.data(), CALM_WIDE_CONTROL_COUNT, KESTRINE_MODULE, &staging, nullptr, nullptr, 0, nullptr};
 }
 
-OptionsTable calmTypeOptionsTable(int typeIndex)
+OptionsTable CalmTypeOptionsTable(int typeIndex)
 {
     if (!validType(typeIndex)) return {nullptr, 0, KESTRINE_MODULE, nullptr, nullptr, nullptr, 0, nullptr};
     return {typeRows[typeIndex].data(),       CALM_TYPE_CONTROL_COUNT,
@@ -144,8 +144,8 @@ void InitCalmOptions()
 {
     staging = CalmOptions{};
     for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) computeSummaryDefault(t);
-    LoadOptionsTable(calmWideOptionsTable());
-    for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) LoadOptionsTable(calmTypeOptionsTable(t));
+    LoadOptionsTable(CalmWideOptionsTable());
+    for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) LoadOptionsTable(CalmTypeOptionsTable(t));
     PublishCalmOptions();
 }
 

@@ -24,7 +24,7 @@ inline constexpr int calmQuietStatuses[CALM_QUIET_STATUS_COUNT] = {
     40079,  // on the phone
     40080,  // out to lunch
 };
-constexpr uint32_t quietBitOf(int status)
+constexpr uint32_t QuietBitOf(int status)
 {
     return status > STATUS_OFFLINE && status - STATUS_OFFLINE < 32 ? 1u << (status - STATUS_OFFLINE) : 0;
 }
@@ -33,7 +33,7 @@ constexpr uint16_t CALM_MAX_BURST_COUNT = 1000;  // the recent ticks kept per ty
 constexpr uint16_t CALM_MAX_MINUTES = 240;
 
 struct CalmOptions {
-    uint32_t CalmQuietPopupStatuses;   // quiet sets, one bit per status (quietBitOf)
+    uint32_t CalmQuietPopupStatuses;   // quiet sets, one bit per status (QuietBitOf)
     uint32_t CalmQuietSoundStatuses;
     uint32_t CalmQuietSpeechStatuses;
     uint16_t CalmBurstCount;    // more than this many of one type within CalmBurstSeconds are summed up; 0 off
@@ -50,18 +50,18 @@ constexpr int CALM_TYPE_CONTROL_COUNT = 2;
 
 // The options as last loaded; never changed once published, like the types'
 // records (type_options.h), so a worker holds a consistent copy.
-std::shared_ptr<const CalmOptions> calmOptionsOf();
+std::shared_ptr<const CalmOptions> CalmOptionsOf();
 // True when any rule that can hold a notification is on (a quiet set, a
 // flapping window, bursts): the noisy path asks nothing else when false.
 // The digest alone holds nothing. Any thread.
-bool calmRulesOn();
+bool CalmRulesOn();
 // True when the digest is on; asked by the acknowledgement handler.
-bool calmDigestOn();
+bool CalmDigestOn();
 
 // The page's tables: the plug-in-wide one, and one per type (its prefix,
 // its computed default), bound to the staging record.
-OptionsTable calmWideOptionsTable();
-OptionsTable calmTypeOptionsTable(int typeIndex);  // no rows for an unknown type
+OptionsTable CalmWideOptionsTable();
+OptionsTable CalmTypeOptionsTable(int typeIndex);  // no rows for an unknown type
 
 // Modules loaded, after InitOptions: computes the defaults and loads every
 // table. Main thread.

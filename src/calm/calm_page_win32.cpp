@@ -29,8 +29,8 @@ void nameStatuses(HWND page)
 intptr_t HOSTAPI_WINDOW CalmPageProc(void* window, uint32_t message, WParam wParam, LParam lParam)
 {
     OptionsTable tables[TABLE_COUNT];
-    tables[0] = calmWideOptionsTable();
-    for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) tables[1 + t] = calmTypeOptionsTable(t);
+    tables[0] = CalmWideOptionsTable();
+    for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) tables[1 + t] = CalmTypeOptionsTable(t);
     const intptr_t result = OptionsPageProcOfTables(tables, TABLE_COUNT, window, message, wParam, lParam);
     // After the dialog's translation, which must not take the host's names for its own texts.
     if (message == WM_INITDIALOG) nameStatuses(static_cast<HWND>(window));

@@ -131,7 +131,7 @@ bool isAway(int status) { return status > STATUS_OFFLINE && status != STATUS_ONL
 unsigned wouldRaise(const CalmNotice& n)
 {
     unsigned out = n.outputs;
-    std::shared_ptr<const TypeOptions> o = typeOptionsOf(n.typeIndex);
+    std::shared_ptr<const TypeOptions> o = TypeOptionsOf(n.typeIndex);
     if (!HasPopupCompanion() || !(n.isRemoval ? o->PopupsTrackRemoves : o->PopupsTrackChanges))
         out &= ~bitOf(KIND_POPUP);
     const bool companionSpeaks = serviceExists(hostnames::SPEAK_SAY_EX);
@@ -154,7 +154,7 @@ unsigned quietOutputs(const CalmOptions& o, int ownStatus)
 {
     unsigned quiet = 0;
     for (const auto& q : quietSets)
-        if (o.*q.set & quietBitOf(ownStatus)) quiet |= bitOf(q.kind);
+        if (o.*q.set & QuietBitOf(ownStatus)) quiet |= bitOf(q.kind);
     return quiet;
 }
 
@@ -225,7 +225,7 @@ unsigned decide(const CalmOptions& o, const CalmNotice& n, unsigned raising, int
 
 void countForDigest(const char* protocol, int ownStatus, const CalmNotice& n)
 {
-    if (!calmDigestOn() || !isAway(ownStatus) || !protocol) return;
+    if (!CalmDigestOn() || !isAway(ownStatus) || !protocol) return;
     Ledger& ledger = state.ledgers[protocol];
     ++ledger.perType[n.typeIndex];
     ledger.contacts.add(n.contact);
@@ -260,7 +260,7 @@ void flappingEnds(const CalmCall& call)
                        static_cast<int>(variables.size()), calmOutputsOn(call.typeIndex, call.contact)};
     const unsigned raising = wouldRaise(summary);
     if (!raising) return;
-    std::shared_ptr<const CalmOptions> o = calmOptionsOf();
+    std::shared_ptr<const CalmOptions> o = CalmOptionsOf();
     const int ownStatus = ownStatusOn(contactProtocol(call.contact));
     unsigned outputs = 0;
     {
@@ -285,7 +285,7 @@ void burstEnds(const CalmCall& call)
     if (taken.contacts.first.empty() || shutdownHasBegun()) return;
     ContactHandle first = taken.contacts.first.front();
     if (!mayNotify(first, call.typeIndex, true)) return;
-    std::shared_ptr<const CalmOptions> o = calmOptionsOf();
+    std::shared_ptr<const CalmOptions> o = CalmOptionsOf();
     const unsigned outputs = taken.outputs & ~quietOutputs(*o, ownStatusOn(contactProtocol(first)));
     if (!outputs) return;
     if (taken.contacts.all.size() > 1) {
@@ -319,8 +319,8 @@ void protocolBack(const CalmCall& call)
         ledger = std::move(found->second);
         state.ledgers.erase(found);
     }
-    if (shutdownHasBegun() || !calmDigestOn()) return;
-    raiseDigest(ledger.perType, ledger.contacts, *calmOptionsOf());
+    if (shutdownHasBegun() || !CalmDigestOn()) return;
+    raiseDigest(ledger.perType, ledger.contacts, *CalmOptionsOf());
 }
 
 // Indexed by CalmCallKind.
@@ -341,7 +341,7 @@ unsigned calmOutputsFor(const CalmNotice& n)
     if (n.typeIndex < 0 || n.typeIndex >= TRACKED_TYPE_COUNT || !n.outputs) return n.outputs;
     const unsigned raising = wouldRaise(n);
     if (!raising) return n.outputs;  // nothing would be raised: nothing to hold either
-    std::shared_ptr<const CalmOptions> o = calmOptionsOf();
+    std::shared_ptr<const CalmOptions> o = CalmOptionsOf();
     const char* protocol = contactProtocol(n.contact);
     const int ownStatus = ownStatusOn(protocol);
     Guard guard(stateMutex);
@@ -360,7 +360,7 @@ unsigned calmOutputsFor(const CalmNotice& n)
 
 void calmOwnStatusChanged(const char* protocol, int lastStatus, int newStatus)
 {
-    if (!protocol || newStatus != STATUS_ONLINE || lastStatus == STATUS_ONLINE || !calmDigestOn()) return;
+    if (!protocol || newStatus != STATUS_ONLINE || lastStatus == STATUS_ONLINE || !CalmDigestOn()) return;
     if (std::strlen(protocol) >= PROTOCOL_NAME_SIZE) return;
     CalmCall* call = newCall(CALM_PROTOCOL_BACK, nullptr, NO_TYPE);
     if (call) std::strcpy(call->protocol, protocol);

@@ -40,7 +40,7 @@ struct CalmNotice {
 unsigned calmOutputsOn(int typeIndex, ContactHandle target);
 
 // Of `notice.outputs`, the ones to raise now; the others are held. Only
-// asked when calmRulesOn() (calm/calm_options.h), on the worker thread.
+// asked when CalmRulesOn() (calm/calm_options.h), on the worker thread.
 unsigned calmOutputsFor(const CalmNotice& notice);
 
 // The user's own status on `protocol` went from `lastStatus` to `newStatus`

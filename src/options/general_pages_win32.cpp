@@ -87,7 +87,7 @@ intptr_t GeneralPageProc(int typeIndex, void* window, unsigned message, WParam w
         SetTypeCheckBoxLabels(page, typeIndex, u"Log when contacts change their %s", u"Log when contacts remove their %s");
     else if (message == WM_COMMAND && LOWORD(wParam) == IDC_GENERAL_BROWSE && HIWORD(wParam) == BN_CLICKED)
         browseForLogFile(page);
-    return OptionsPageProc(typeOptionsTable(typeIndex, generalControlsOf(typeIndex), GENERAL_CONTROL_COUNT), window,
+    return OptionsPageProc(TypeOptionsTable(typeIndex, GeneralControlsOf(typeIndex), GENERAL_CONTROL_COUNT), window,
                            message, wParam, lParam);
 }
 
@@ -96,6 +96,6 @@ intptr_t SpeakPageProc(int typeIndex, void* window, unsigned message, WParam wPa
     if (message == WM_INITDIALOG)
         SetTypeCheckBoxLabels(window, typeIndex, u"Announce when contacts change their %s",
                               u"Announce when contacts remove their %s");
-    return OptionsPageProc(typeOptionsTable(typeIndex, speakControlsOf(typeIndex), SPEAK_CONTROL_COUNT), window, message,
+    return OptionsPageProc(TypeOptionsTable(typeIndex, SpeakControlsOf(typeIndex), SPEAK_CONTROL_COUNT), window, message,
                            wParam, lParam);
 }

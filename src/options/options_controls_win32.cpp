@@ -80,7 +80,7 @@ void readText(const BoundOption& option, char16_t (&text)[TEXT_SIZE])
 void showInEditBox(HWND control, const BoundOption& option, const char16_t* text)
 {
     SetWindowTextW(control, win(text));
-    SendMessageW(control, EM_LIMITTEXT, textLengthOf(*option.row) - 1, 0);
+    SendMessageW(control, EM_LIMITTEXT, TextLengthOf(*option.row) - 1, 0);
 }
 
 int itemCount(HWND list) { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
@@ -288,7 +288,7 @@ void ApplyComboData(void* page, const BoundOption& option)
 void FillPathBox(void* page, const BoundOption& option)
 {
     char16_t shown[TEXT_SIZE];
-    ReadPathOption(option, shown, textLengthOf(*option.row));
+    ReadPathOption(option, shown, TextLengthOf(*option.row));
     showInEditBox(controlOf(page, option), option, shown);
 }
 
@@ -298,7 +298,7 @@ void ApplyPathBox(void* page, const BoundOption& option)
 {
     char16_t shown[TEXT_SIZE] = {}, stored[TEXT_SIZE];
     GetWindowTextW(controlOf(page, option), win(shown), TEXT_SIZE);
-    if (!shown[0] && ReadPathOption(option, stored, textLengthOf(*option.row)) == PATH_TOO_LONG) return;
+    if (!shown[0] && ReadPathOption(option, stored, TextLengthOf(*option.row)) == PATH_TOO_LONG) return;
     toRelativePath(stored, TEXT_SIZE, shown);
     writeText(option.module, option.key, stored);
 }

@@ -42,7 +42,7 @@ void loadDoubleWord(const BoundOption& option) { storeLowBytes(option.target, re
 
 void loadText(const BoundOption& option)
 {
-    ReadSettingText(option.module, option.key, static_cast<char16_t*>(option.target), textLengthOf(*option.row),
+    ReadSettingText(option.module, option.key, static_cast<char16_t*>(option.target), TextLengthOf(*option.row),
                     translateWide(option.fallback.text));
 }
 
@@ -51,7 +51,7 @@ void loadText(const BoundOption& option)
 void loadPath(const BoundOption& option)
 {
     auto* target = static_cast<char16_t*>(option.target);
-    if (ReadPathOption(option, target, textLengthOf(*option.row)) != PATH_WHOLE) target[0] = 0;
+    if (ReadPathOption(option, target, TextLengthOf(*option.row)) != PATH_WHOLE) target[0] = 0;
 }
 
 // Indexed by OptionsControlKind; what a kind does on a page is Win32
@@ -116,7 +116,7 @@ bool BindOption(const OptionsTable& table, const OptionsControl& row, OptionKey&
     return true;
 }
 
-unsigned textLengthOf(const OptionsControl& row)
+unsigned TextLengthOf(const OptionsControl& row)
 {
     return row.maxValue == 0 || row.maxValue >= MAX_TEXT_LENGTH ? MAX_TEXT_LENGTH : row.maxValue;
 }

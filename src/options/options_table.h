@@ -35,9 +35,9 @@ struct OptionsDefault {
     const char16_t* text;
     int32_t computed;  // FIXED_DEFAULT, or a slot of OptionsTable::computedDefaults
 };
-constexpr OptionsDefault numberDefault(uint32_t number) { return {number, nullptr, FIXED_DEFAULT}; }
-constexpr OptionsDefault textDefault(const char16_t* text) { return {0, text, FIXED_DEFAULT}; }
-constexpr OptionsDefault computedDefault(int32_t slot) { return {0, nullptr, slot}; }
+constexpr OptionsDefault NumberDefault(uint32_t number) { return {number, nullptr, FIXED_DEFAULT}; }
+constexpr OptionsDefault TextDefault(const char16_t* text) { return {0, text, FIXED_DEFAULT}; }
+constexpr OptionsDefault ComputedDefault(int32_t slot) { return {0, nullptr, slot}; }
 
 // One row of a descriptor table. Rows are constant and shared by every user
 // of the table: the target is an offset, the key a suffix, the binding
@@ -51,7 +51,7 @@ struct OptionsControl {
     intptr_t extra;          // spin rows: the up-down control; radio rows: the value the button stands for;
                              // bit rows: the bit (0 to 31) the box stands for
     int16_t minValue;        // spin rows: lower bound
-    uint16_t maxValue;       // spin rows: upper bound; text rows: length, see textLengthOf
+    uint16_t maxValue;       // spin rows: upper bound; text rows: length, see TextLengthOf
 };
 
 // Nonzero lists the protocol (by internal name) on a protocols row.
@@ -113,7 +113,7 @@ OptionsCommandVerdict OptionsCommandVerdictOf(const OptionsControl& row, uint32_
 
 // A text row's buffer size in characters with the terminator: `maxValue`, or
 // 1024 when that is 0 or 1024 and above.
-unsigned textLengthOf(const OptionsControl& row);
+unsigned TextLengthOf(const OptionsControl& row);
 
 // Reads every row with a target, in order, into the bound record. Missing or
 // unreadable settings give the row's default; text defaults are translated

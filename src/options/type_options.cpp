@@ -39,53 +39,53 @@ enum TypeDefaultSlot : int32_t {
 #define FIELD(name) static_cast<int32_t>(offsetof(TypeOptions, name))
 
 const OptionsControl generalRows[GENERAL_CONTROL_COUNT] = {
-    {FIELD(Delay), OPT_SPIN, IDC_GENERAL_DELAY, "Delay", computedDefault(DEFAULT_DELAY), IDC_GENERAL_DELAY_SPIN, 0, 120},
+    {FIELD(Delay), OPT_SPIN, IDC_GENERAL_DELAY, "Delay", ComputedDefault(DEFAULT_DELAY), IDC_GENERAL_DELAY_SPIN, 0, 120},
     {FIELD(TrackOnlyWhenNotOffline), OPT_CHECK, IDC_GENERAL_TRACK_ONLY_ONLINE, "TrackOnlyWhenNotOffline",
-     computedDefault(DEFAULT_TRACK_ONLY_WHEN_NOT_OFFLINE), 0, 0, 0},
-    {FIELD(DontNotifyOnConnect), OPT_CHECK, IDC_GENERAL_DONT_NOTIFY_ON_CONNECT, "DontNotifyOnConnect", numberDefault(1),
+     ComputedDefault(DEFAULT_TRACK_ONLY_WHEN_NOT_OFFLINE), 0, 0, 0},
+    {FIELD(DontNotifyOnConnect), OPT_CHECK, IDC_GENERAL_DONT_NOTIFY_ON_CONNECT, "DontNotifyOnConnect", NumberDefault(1),
      0, 0, 0},
-    {NO_TARGET, OPT_PROTOCOLS, IDC_GENERAL_PROTOCOLS, "%sEnabled", numberDefault(1), 0, 0, 0},
-    {FIELD(FileName), OPT_PATH, IDC_GENERAL_FILENAME, "FileName", textDefault(DEFAULT_LOG_FILE), 0, 0, 0},
-    {FIELD(FileTrackChanges), OPT_CHECK, IDC_GENERAL_TRACK_CHANGES, "FileTrackChanges", numberDefault(0), 0, 0, 0},
+    {NO_TARGET, OPT_PROTOCOLS, IDC_GENERAL_PROTOCOLS, "%sEnabled", NumberDefault(1), 0, 0, 0},
+    {FIELD(FileName), OPT_PATH, IDC_GENERAL_FILENAME, "FileName", TextDefault(DEFAULT_LOG_FILE), 0, 0, 0},
+    {FIELD(FileTrackChanges), OPT_CHECK, IDC_GENERAL_TRACK_CHANGES, "FileTrackChanges", NumberDefault(0), 0, 0, 0},
     {FIELD(FileTemplateChanged), OPT_TEXT, IDC_GENERAL_TEMPLATE_CHANGED, "FileTemplateChanged",
-     computedDefault(DEFAULT_FILE_CHANGED), 0, 0, 0},
-    {FIELD(FileTrackRemoves), OPT_CHECK, IDC_GENERAL_TRACK_REMOVES, "FileTrackRemoves", numberDefault(0), 0, 0, 0},
+     ComputedDefault(DEFAULT_FILE_CHANGED), 0, 0, 0},
+    {FIELD(FileTrackRemoves), OPT_CHECK, IDC_GENERAL_TRACK_REMOVES, "FileTrackRemoves", NumberDefault(0), 0, 0, 0},
     {FIELD(FileTemplateRemoved), OPT_TEXT, IDC_GENERAL_TEMPLATE_REMOVED, "FileTemplateRemoved",
-     computedDefault(DEFAULT_FILE_REMOVED), 0, 0, 0},
+     ComputedDefault(DEFAULT_FILE_REMOVED), 0, 0, 0},
 };
 
 const OptionsControl popupsRows[POPUPS_CONTROL_COUNT] = {
-    {FIELD(PopupsTrackChanges), OPT_CHECK, IDC_POPUP_TRACK_CHANGES, "PopupsTrackChanges", numberDefault(1), 0, 0, 0},
+    {FIELD(PopupsTrackChanges), OPT_CHECK, IDC_POPUP_TRACK_CHANGES, "PopupsTrackChanges", NumberDefault(1), 0, 0, 0},
     {FIELD(PopupsTemplateChanged), OPT_TEXT, IDC_POPUP_TEMPLATE_CHANGED, "PopupsTemplateChanged",
-     computedDefault(DEFAULT_POPUP_CHANGED), 0, 0, 0},
-    {FIELD(PopupsTrackRemoves), OPT_CHECK, IDC_POPUP_TRACK_REMOVES, "PopupsTrackRemoves", numberDefault(1), 0, 0, 0},
+     ComputedDefault(DEFAULT_POPUP_CHANGED), 0, 0, 0},
+    {FIELD(PopupsTrackRemoves), OPT_CHECK, IDC_POPUP_TRACK_REMOVES, "PopupsTrackRemoves", NumberDefault(1), 0, 0, 0},
     {FIELD(PopupsTemplateRemoved), OPT_TEXT, IDC_POPUP_TEMPLATE_REMOVED, "PopupsTemplateRemoved",
-     computedDefault(DEFAULT_POPUP_REMOVED), 0, 0, 0},
-    {FIELD(PopupsBgColor), OPT_COLOUR, IDC_POPUP_BGCOLOR, "PopupsBgColor", numberDefault(0xFFFFFF), 0, 0, 0},
-    {FIELD(PopupsTextColor), OPT_COLOUR, IDC_POPUP_TEXTCOLOR, "PopupsTextColor", numberDefault(0), 0, 0, 0},
-    {FIELD(PopupsWinColors), OPT_CHECK, IDC_POPUP_WINCOLORS, "PopupsWinColors", numberDefault(0), 0, 0, 0},
-    {FIELD(PopupsDefaultColors), OPT_CHECK, IDC_POPUP_DEFAULTCOLORS, "PopupsDefaultColors", numberDefault(0), 0, 0, 0},
+     ComputedDefault(DEFAULT_POPUP_REMOVED), 0, 0, 0},
+    {FIELD(PopupsBgColor), OPT_COLOUR, IDC_POPUP_BGCOLOR, "PopupsBgColor", NumberDefault(0xFFFFFF), 0, 0, 0},
+    {FIELD(PopupsTextColor), OPT_COLOUR, IDC_POPUP_TEXTCOLOR, "PopupsTextColor", NumberDefault(0), 0, 0, 0},
+    {FIELD(PopupsWinColors), OPT_CHECK, IDC_POPUP_WINCOLORS, "PopupsWinColors", NumberDefault(0), 0, 0, 0},
+    {FIELD(PopupsDefaultColors), OPT_CHECK, IDC_POPUP_DEFAULTCOLORS, "PopupsDefaultColors", NumberDefault(0), 0, 0, 0},
     // Three buttons share one key; only the first loads the field.
     {FIELD(PopupsDelayType), OPT_RADIO, IDC_POPUP_DELAY_FROMPOPUP, "PopupsDelayType",
-     numberDefault(POPUP_DELAY_FROM_COMPANION), POPUP_DELAY_FROM_COMPANION, 0, 0},
-    {NO_TARGET, OPT_RADIO, IDC_POPUP_DELAY_CUSTOM, "PopupsDelayType", numberDefault(POPUP_DELAY_FROM_COMPANION),
+     NumberDefault(POPUP_DELAY_FROM_COMPANION), POPUP_DELAY_FROM_COMPANION, 0, 0},
+    {NO_TARGET, OPT_RADIO, IDC_POPUP_DELAY_CUSTOM, "PopupsDelayType", NumberDefault(POPUP_DELAY_FROM_COMPANION),
      POPUP_DELAY_CUSTOM, 0, 0},
-    {NO_TARGET, OPT_RADIO, IDC_POPUP_DELAY_PERMANENT, "PopupsDelayType", numberDefault(POPUP_DELAY_FROM_COMPANION),
+    {NO_TARGET, OPT_RADIO, IDC_POPUP_DELAY_PERMANENT, "PopupsDelayType", NumberDefault(POPUP_DELAY_FROM_COMPANION),
      POPUP_DELAY_PERMANENT, 0, 0},
-    {FIELD(PopupsTimeout), OPT_SPIN, IDC_POPUP_TIMEOUT, "PopupsTimeout", numberDefault(10), IDC_POPUP_TIMEOUT_SPIN, 1, 255},
-    {FIELD(PopupsRightClick), OPT_COMBO_INDEX, IDC_POPUP_RIGHT_ACTION, "PopupsRightClick", numberDefault(POPUP_ACTION_CLOSE),
+    {FIELD(PopupsTimeout), OPT_SPIN, IDC_POPUP_TIMEOUT, "PopupsTimeout", NumberDefault(10), IDC_POPUP_TIMEOUT_SPIN, 1, 255},
+    {FIELD(PopupsRightClick), OPT_COMBO_INDEX, IDC_POPUP_RIGHT_ACTION, "PopupsRightClick", NumberDefault(POPUP_ACTION_CLOSE),
      0, 0, 0},
     {FIELD(PopupsLeftClick), OPT_COMBO_INDEX, IDC_POPUP_LEFT_ACTION, "PopupsLeftClick",
-     numberDefault(POPUP_ACTION_SHOW_HISTORY), 0, 0, 0},
+     NumberDefault(POPUP_ACTION_SHOW_HISTORY), 0, 0, 0},
 };
 
 const OptionsControl speakRows[SPEAK_CONTROL_COUNT] = {
-    {FIELD(SpeakTrackChanges), OPT_CHECK, IDC_SPEAK_TRACK_CHANGES, "SpeakTrackChanges", numberDefault(0), 0, 0, 0},
+    {FIELD(SpeakTrackChanges), OPT_CHECK, IDC_SPEAK_TRACK_CHANGES, "SpeakTrackChanges", NumberDefault(0), 0, 0, 0},
     {FIELD(SpeakTemplateChanged), OPT_TEXT, IDC_SPEAK_TEMPLATE_CHANGED, "SpeakTemplateChanged",
-     computedDefault(DEFAULT_SPEAK_CHANGED), 0, 0, 0},
-    {FIELD(SpeakTrackRemoves), OPT_CHECK, IDC_SPEAK_TRACK_REMOVES, "SpeakTrackRemoves", numberDefault(0), 0, 0, 0},
+     ComputedDefault(DEFAULT_SPEAK_CHANGED), 0, 0, 0},
+    {FIELD(SpeakTrackRemoves), OPT_CHECK, IDC_SPEAK_TRACK_REMOVES, "SpeakTrackRemoves", NumberDefault(0), 0, 0, 0},
     {FIELD(SpeakTemplateRemoved), OPT_TEXT, IDC_SPEAK_TEMPLATE_REMOVED, "SpeakTemplateRemoved",
-     computedDefault(DEFAULT_SPEAK_REMOVED), 0, 0, 0},
+     ComputedDefault(DEFAULT_SPEAK_REMOVED), 0, 0, 0},
 };
 
 #undef FIELD
@@ -129,8 +129,8 @@ void formatDefault(char16_t (&out)[DEFAULT_TEXT_SIZE], const char16_t* format, A
 
 void computeGeneralDefaults(const TrackedType& type, TypeContext& c, const char16_t* lower)
 {
-    c.defaults[DEFAULT_DELAY] = numberDefault(type.defaultDelay);
-    c.defaults[DEFAULT_TRACK_ONLY_WHEN_NOT_OFFLINE] = numberDefault(type.defaultTrackOnlyWhenNotOffline ? 1 : 0);
+    c.defaults[DEFAULT_DELAY] = NumberDefault(type.defaultDelay);
+    c.defaults[DEFAULT_TRACK_ONLY_WHEN_NOT_OFFLINE] = NumberDefault(type.defaultTrackOnlyWhenNotOffline ? 1 : 0);
     if (type.changedText)
         formatDefault(c.fileChanged, u"[%%date%%] %%contact%% %S", type.changedText);
     else
@@ -168,12 +168,12 @@ void computeSpeakDefaults(const TrackedType& type, TypeContext& c, const char16_
 // The text slots point at the context's own buffers, whether or not they were computed.
 void pointTextDefaults(TypeContext& c)
 {
-    c.defaults[DEFAULT_FILE_CHANGED] = textDefault(c.fileChanged);
-    c.defaults[DEFAULT_FILE_REMOVED] = textDefault(c.fileRemoved);
-    c.defaults[DEFAULT_POPUP_CHANGED] = textDefault(c.popupChanged);
-    c.defaults[DEFAULT_POPUP_REMOVED] = textDefault(c.popupRemoved);
-    c.defaults[DEFAULT_SPEAK_CHANGED] = textDefault(c.speakChanged);
-    c.defaults[DEFAULT_SPEAK_REMOVED] = textDefault(c.speakRemoved);
+    c.defaults[DEFAULT_FILE_CHANGED] = TextDefault(c.fileChanged);
+    c.defaults[DEFAULT_FILE_REMOVED] = TextDefault(c.fileRemoved);
+    c.defaults[DEFAULT_POPUP_CHANGED] = TextDefault(c.popupChanged);
+    c.defaults[DEFAULT_POPUP_REMOVED] = TextDefault(c.popupRemoved);
+    c.defaults[DEFAULT_SPEAK_CHANGED] = TextDefault(c.speakChanged);
+    c.defaults[DEFAULT_SPEAK_REMOVED] = TextDefault(c.speakRemoved);
 }
 
 void publish(int typeIndex)
@@ -187,7 +187,7 @@ bool validType(int typeIndex) { return typeIndex >= 0 && typeIndex < TRACKED_TYP
 
 }  // namespace
 
-std::shared_ptr<const TypeOptions> typeOptionsOf(int typeIndex)
+std::shared_ptr<const TypeOptions> TypeOptionsOf(int typeIndex)
 {
     static const std::shared_ptr<const TypeOptions> zeroed = std::make_shared<const TypeOptions>(TypeOptions{});
     if (!validType(typeIndex)) return zeroed;
@@ -195,19 +195,19 @@ std::shared_ptr<const TypeOptions> typeOptionsOf(int typeIndex)
     return published[typeIndex] ? published[typeIndex] : zeroed;
 }
 
-const OptionsControl* generalControlsOf(int typeIndex) { return validType(typeIndex) ? generalRows : nullptr; }
+const OptionsControl* GeneralControlsOf(int typeIndex) { return validType(typeIndex) ? generalRows : nullptr; }
 
-const OptionsControl* popupsControlsOf(int typeIndex)
+const OptionsControl* PopupsControlsOf(int typeIndex)
 {
     return validType(typeIndex) && contexts[typeIndex].hasPopups ? popupsRows : nullptr;
 }
 
-const OptionsControl* speakControlsOf(int typeIndex)
+const OptionsControl* SpeakControlsOf(int typeIndex)
 {
     return validType(typeIndex) && contexts[typeIndex].hasSpeak ? speakRows : nullptr;
 }
 
-OptionsTable typeOptionsTable(int typeIndex, const OptionsControl* rows, int count)
+OptionsTable TypeOptionsTable(int typeIndex, const OptionsControl* rows, int count)
 {
     OptionsTable table = {nullptr, 0, KESTRINE_MODULE, nullptr, nullptr, nullptr, 0, nullptr};
     if (!validType(typeIndex) || !rows) return table;
@@ -224,7 +224,7 @@ OptionsTable typeOptionsTable(int typeIndex, const OptionsControl* rows, int cou
 void ReloadTypeOptions(int typeIndex, const OptionsControl* rows, int count)
 {
     if (!validType(typeIndex) || !rows) return;
-    LoadOptionsTable(typeOptionsTable(typeIndex, rows, count));
+    LoadOptionsTable(TypeOptionsTable(typeIndex, rows, count));
     publish(typeIndex);
 }
 
@@ -261,9 +261,9 @@ void InitOptions()
     }
     for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) {
         // A page the type does not have binds no rows and loads nothing.
-        LoadOptionsTable(typeOptionsTable(i, generalControlsOf(i), GENERAL_CONTROL_COUNT));
-        LoadOptionsTable(typeOptionsTable(i, popupsControlsOf(i), POPUPS_CONTROL_COUNT));
-        LoadOptionsTable(typeOptionsTable(i, speakControlsOf(i), SPEAK_CONTROL_COUNT));
+        LoadOptionsTable(TypeOptionsTable(i, GeneralControlsOf(i), GENERAL_CONTROL_COUNT));
+        LoadOptionsTable(TypeOptionsTable(i, PopupsControlsOf(i), POPUPS_CONTROL_COUNT));
+        LoadOptionsTable(TypeOptionsTable(i, SpeakControlsOf(i), SPEAK_CONTROL_COUNT));
         publish(i);
     }
     optionsDialogHook = hookEvent(hostnames::EV_OPT_INITIALISE, OptInit);

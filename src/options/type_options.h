@@ -54,19 +54,19 @@ constexpr int SPEAK_CONTROL_COUNT = 4;
 // both on the main thread) fills a staging record, then publishes a copy of
 // it; readers on any thread hold the copy they got for as long as they use
 // it. So a worker in the middle of a report never sees half of an Apply.
-std::shared_ptr<const TypeOptions> typeOptionsOf(int typeIndex);
+std::shared_ptr<const TypeOptions> TypeOptionsOf(int typeIndex);
 
 // The rows of a type's pages. Every type has the same three constant tables;
 // a type without a page (no popup companion, no own speech options at
 // start-up) gets null for that page's table.
-const OptionsControl* generalControlsOf(int typeIndex);
-const OptionsControl* popupsControlsOf(int typeIndex);  // null without popup options
-const OptionsControl* speakControlsOf(int typeIndex);   // null without own speech options
+const OptionsControl* GeneralControlsOf(int typeIndex);
+const OptionsControl* PopupsControlsOf(int typeIndex);  // null without popup options
+const OptionsControl* SpeakControlsOf(int typeIndex);   // null without own speech options
 
 // One of those tables bound to the type: its staging record, its name as the
 // keys' prefix, its computed defaults and its protocol filter. An unknown
 // type binds no rows.
-OptionsTable typeOptionsTable(int typeIndex, const OptionsControl* rows, int count);
+OptionsTable TypeOptionsTable(int typeIndex, const OptionsControl* rows, int count);
 
 // Modules loaded: loads every type's options and hooks the options dialog
 // ("Opt/Initialise"); pre-shutdown: removes that hook. Main thread.

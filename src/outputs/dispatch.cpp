@@ -88,7 +88,7 @@ void produceOutputs(ContactHandle target, const Report& r)
 {
     produce(logOutputs, target, r);
     if (!r.isMain || shutdownHasBegun() || !mayNotify(target, r.typeIndex, r.hadStoredCopy)) return;
-    if (calmRulesOn()) produceCalmly(target, r);
+    if (CalmRulesOn()) produceCalmly(target, r);
     else produce(noisyOutputs, target, r);
 }
 

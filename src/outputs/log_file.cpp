@@ -84,7 +84,7 @@ void createFoldersAlong(const char16_t* fileName)
 
 void writeLogLine(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* const* variables, int count)
 {
-    std::shared_ptr<const TypeOptions> options = typeOptionsOf(typeIndex);
+    std::shared_ptr<const TypeOptions> options = TypeOptionsOf(typeIndex);
     if (!options) return;
     if (!(isRemoval ? options->FileTrackRemoves : options->FileTrackChanges)) return;
     const char16_t* templateText = isRemoval ? options->FileTemplateRemoved : options->FileTemplateChanged;

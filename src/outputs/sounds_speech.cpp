@@ -56,7 +56,7 @@ void registerSound(int typeIndex, bool isRemoval)
 // The plug-in's own speech: its template expanded and handed over as text.
 void speakOwnTemplate(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* const* variables, int count)
 {
-    std::shared_ptr<const TypeOptions> options = typeOptionsOf(typeIndex);
+    std::shared_ptr<const TypeOptions> options = TypeOptionsOf(typeIndex);
     if (isRemoval ? !options->SpeakTrackRemoves : !options->SpeakTrackChanges) return;
     const char16_t* templateText = isRemoval ? options->SpeakTemplateRemoved : options->SpeakTemplateChanged;
     TextBuffer text{};

@@ -105,7 +105,7 @@ void UpdatePopupPageControls(HWND page)
 intptr_t PopupSettingsPageProc(int typeIndex, void* window, unsigned message, WParam wParam, LParam lParam)
 {
     HWND page = static_cast<HWND>(window);
-    const OptionsTable table = typeOptionsTable(typeIndex, popupsControlsOf(typeIndex), POPUPS_CONTROL_COUNT);
+    const OptionsTable table = TypeOptionsTable(typeIndex, PopupsControlsOf(typeIndex), POPUPS_CONTROL_COUNT);
     switch (message) {
     case WM_INITDIALOG: {
         SetTypeCheckBoxLabels(page, typeIndex, u"Show when contacts change their %s", u"Show when contacts remove their %s");

@@ -33,7 +33,7 @@ intptr_t HOSTAPI_WINDOW ChangePopupProc(void* window, unsigned message, WParam w
         uint16_t action = POPUP_ACTION_CLOSE;
         if (const PopupClickData* data = clickDataOf(window)) {
             // Read at each click, so a change on the options page applies to popups on screen.
-            std::shared_ptr<const TypeOptions> o = typeOptionsOf(data->typeIndex);
+            std::shared_ptr<const TypeOptions> o = TypeOptionsOf(data->typeIndex);
             action = message == POPUP_MESSAGE_LEFT_CLICK ? o->PopupsLeftClick : o->PopupsRightClick;
             // Host windows open on the relay window's thread while this one waits.
             platformSendMessage(plugin.popupRelayWindow.load(), POPUP_RELAY_MESSAGE, reinterpret_cast<WParam>(data->contact),

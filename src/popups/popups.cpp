@@ -151,7 +151,7 @@ void raiseContactPopup(ContactHandle contact, int typeIndex, bool isRemoval, con
                        const char16_t* const* variables, int count)
 {
     if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT) return;
-    std::shared_ptr<const TypeOptions> o = typeOptionsOf(typeIndex);
+    std::shared_ptr<const TypeOptions> o = TypeOptionsOf(typeIndex);
     if (!(isRemoval ? o->PopupsTrackRemoves : o->PopupsTrackChanges)) return;
     if (!templateText) templateText = isRemoval ? o->PopupsTemplateRemoved : o->PopupsTemplateChanged;
     TextBuffer text{};
@@ -189,7 +189,7 @@ void RaiseFlappingPopup(ContactHandle contact, int typeIndex, bool isRemoval, co
 void RaiseSummaryPopup(int typeIndex, ContactHandle firstContact, const char16_t* title, const char16_t* text)
 {
     if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT) return;
-    std::shared_ptr<const TypeOptions> o = typeOptionsOf(typeIndex);
+    std::shared_ptr<const TypeOptions> o = TypeOptionsOf(typeIndex);
     if (!o->PopupsTrackChanges && !o->PopupsTrackRemoves) return;
     auto* data = new (std::nothrow) SummaryClickData{firstContact};
     if (data && !submitWith(nullptr, title, text, SummaryPopupProc, data, *o, typeIndex)) delete data;

@@ -435,7 +435,7 @@ void onDestroy(HWND window)
 
 INT_PTR CALLBACK recentChangesProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    RecentChangesView* view = OpenRecentChangesView();
+    RecentChangesView* view = RecentChangesWindowView();
     if (!view) return FALSE;
     // Nothing of the C++ runtime may unwind into the system's dialog manager.
     try {
@@ -478,7 +478,7 @@ bool showDialog(RecentChangesView&)
 
 void viewChanged()
 {
-    RecentChangesView* view = OpenRecentChangesView();
+    RecentChangesView* view = RecentChangesWindowView();
     if (!dialog.window || !view) return;
     showToggles(dialog.window, *view);
     showView(dialog.window, *view);

@@ -37,7 +37,7 @@ intptr_t HOSTAPI describeWindow(WParam, LParam recordArg, LParam)
     // What the window shows once its wake-up has come: in the native build,
     // which has no messages, this is where it looks.
     RefreshRecentChangesWindow();
-    const RecentChangesView* view = OpenRecentChangesView();
+    const RecentChangesView* view = RecentChangesWindowView();
     if (!view) return 1;
     shown->contact = view->filter().contact;
     shown->shownRows = static_cast<int>(view->shownCount());

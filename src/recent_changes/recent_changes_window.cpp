@@ -50,7 +50,7 @@ void CloseRecentChangesWindow()
     openView.reset();
 }
 
-RecentChangesView* OpenRecentChangesView() { return openView.get(); }
+RecentChangesView* RecentChangesWindowView() { return openView.get(); }
 
 void RefreshRecentChangesWindow()
 {

@@ -16,8 +16,8 @@ class RecentChangesView;
 void OpenRecentChangesWindow(ContactHandle contact);
 // Closes the window and frees what it shows; nothing when it is closed.
 void CloseRecentChangesWindow();
-// The view of the open window, null when it is closed.
-RecentChangesView* OpenRecentChangesView();
+// The view the open window shows; null when the window is closed.
+RecentChangesView* RecentChangesWindowView();
 // Takes the reports that came since the window last looked, as its wake-up
 // does; the dialog shows them at once.
 void RefreshRecentChangesWindow();

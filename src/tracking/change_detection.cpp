@@ -109,7 +109,7 @@ void handleWrite(ContactHandle contact, const SettingWrite& write)
         const char* module = moduleFor(type, protocol);
         if (!module || !type.setting) continue;
         if (std::strcmp(write.module, module) != 0 || std::strcmp(write.setting, type.setting) != 0) continue;
-        std::shared_ptr<const TypeOptions> options = typeOptionsOf(i);
+        std::shared_ptr<const TypeOptions> options = TypeOptionsOf(i);
         if (options->TrackOnlyWhenNotOffline && contactStatus(contact, protocol) <= STATUS_OFFLINE) continue;
         if (!isAnyKindEnabledWithProtocol(i, contact, protocol, 0, KIND_COUNT)) continue;
         if (plugin.metacontactsAvailable && !type.trackMetacontacts &&
@@ -204,7 +204,7 @@ void examineText(int typeIndex, ContactHandle contact, bool isMain, const char* 
             isChange = *liveText != 0;
         }
     }
-    std::shared_ptr<const TypeOptions> options = typeOptionsOf(typeIndex);
+    std::shared_ptr<const TypeOptions> options = TypeOptionsOf(typeIndex);
     if (report && !isChange && !removalWanted(typeIndex, *options)) report = false;
     if (report && !shutdownHasBegun()) {
         char16_t oldShown[DISPLAY_TEXT_SIZE], newShown[DISPLAY_TEXT_SIZE];
@@ -249,7 +249,7 @@ void examineNumber(int typeIndex, ContactHandle contact, bool isMain, const char
     } else {
         report = hadStoredCopy;
     }
-    std::shared_ptr<const TypeOptions> options = typeOptionsOf(typeIndex);
+    std::shared_ptr<const TypeOptions> options = TypeOptionsOf(typeIndex);
     if (report && !isChange && !removalWanted(typeIndex, *options)) report = false;
     if (report && !shutdownHasBegun()) {
         char16_t oldShown[DISPLAY_TEXT_SIZE], newShown[DISPLAY_TEXT_SIZE];

@@ -61,7 +61,7 @@ bool mayNotify(ContactHandle contact, int typeIndex, bool hadStoredCopy)
     // A protocol without a status service counts as offline.
     if (!protocolServiceExists(protocol, hostnames::PS_GET_STATUS)) return false;
     if (static_cast<int>(callProtocolService(protocol, hostnames::PS_GET_STATUS, 0, 0)) <= STATUS_OFFLINE) return false;
-    if (typeOptionsOf(typeIndex)->DontNotifyOnConnect) {
+    if (TypeOptionsOf(typeIndex)->DontNotifyOnConnect) {
         SettingKey tickKey;
         if (connectTickKey(tickKey, protocol) && withinWindow(readNumberSetting(nullptr, KESTRINE_MODULE, tickKey, 0), now))
             return false;

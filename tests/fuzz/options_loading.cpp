@@ -63,7 +63,7 @@ bool terminated(const char16_t* text) { return std::char_traits<char16_t>::find(
 void checkLoaded()
 {
     for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) {
-        std::shared_ptr<const TypeOptions> o = typeOptionsOf(i);
+        std::shared_ptr<const TypeOptions> o = TypeOptionsOf(i);
         if (!o) std::abort();
         for (const char16_t* text : {o->FileName, o->FileTemplateChanged, o->FileTemplateRemoved, o->SpeakTemplateChanged,
                                      o->SpeakTemplateRemoved, o->PopupsTemplateChanged, o->PopupsTemplateRemoved})

@@ -224,10 +224,10 @@ void applyTypeOptions(SimHost& host, Rng& rng, int typeIndex)
     byte("SpeakTrackChanges", rng() % 2);
     byte("SpeakTrackRemoves", rng() % 2);
     byte((std::string(rng() % 2 ? FULL_PROTOCOL : PLAIN_PROTOCOL) + "Enabled").c_str(), rng() % 8 != 0);
-    ReloadTypeOptions(typeIndex, generalControlsOf(typeIndex), GENERAL_CONTROL_COUNT);
-    if (const OptionsControl* popups = popupsControlsOf(typeIndex))
+    ReloadTypeOptions(typeIndex, GeneralControlsOf(typeIndex), GENERAL_CONTROL_COUNT);
+    if (const OptionsControl* popups = PopupsControlsOf(typeIndex))
         ReloadTypeOptions(typeIndex, popups, POPUPS_CONTROL_COUNT);
-    if (const OptionsControl* speak = speakControlsOf(typeIndex))
+    if (const OptionsControl* speak = SpeakControlsOf(typeIndex))
         ReloadTypeOptions(typeIndex, speak, SPEAK_CONTROL_COUNT);
 }
 

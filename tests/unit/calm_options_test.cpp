@@ -21,8 +21,8 @@ std::string utf8(const char16_t* text) { return simUtf16ToUtf8(std::u16string(te
 // Every table of the page: the plug-in-wide one, then one per type.
 std::vector<OptionsTable> pageTables()
 {
-    std::vector<OptionsTable> tables = {calmWideOptionsTable()};
-    for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) tables.push_back(calmTypeOptionsTable(t));
+    std::vector<OptionsTable> tables = {CalmWideOptionsTable()};
+    for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) tables.push_back(CalmTypeOptionsTable(t));
     return tables;
 }
 
@@ -61,7 +61,7 @@ TEST_F(CalmOptionsTest, EveryRowIsCompleteAndHasAControlOfThePagesOwn)
             if (row.kind == OPT_CHECK_BIT) {
                 const intptr_t s = static_cast<intptr_t>(bitsOfKey[key].size());
                 ASSERT_LT(s, CALM_QUIET_STATUS_COUNT);
-                EXPECT_EQ(1u << row.extra, quietBitOf(calmQuietStatuses[s])) << "the statuses in the page's order";
+                EXPECT_EQ(1u << row.extra, QuietBitOf(calmQuietStatuses[s])) << "the statuses in the page's order";
                 EXPECT_TRUE(bitsOfKey[key].insert(row.extra).second);
                 EXPECT_EQ(row.target != NO_TARGET, sameKey == 1) << "only the first bit row loads the set";
             } else {
@@ -80,9 +80,9 @@ TEST_F(CalmOptionsTest, EveryRowIsCompleteAndHasAControlOfThePagesOwn)
 TEST_F(CalmOptionsTest, AFreshProfileHasEveryRuleOff)
 {
     startPlugin();
-    EXPECT_FALSE(calmRulesOn());
-    EXPECT_FALSE(calmDigestOn());
-    std::shared_ptr<const CalmOptions> o = calmOptionsOf();
+    EXPECT_FALSE(CalmRulesOn());
+    EXPECT_FALSE(CalmDigestOn());
+    std::shared_ptr<const CalmOptions> o = CalmOptionsOf();
     EXPECT_EQ(o->CalmQuietPopupStatuses, 0u);
     EXPECT_EQ(o->CalmQuietSoundStatuses, 0u);
     EXPECT_EQ(o->CalmQuietSpeechStatuses, 0u);
@@ -116,7 +116,7 @@ TEST_F(CalmOptionsTest, EachValueIsReadFromItsOwnKey)
     store("ListenHistory_CalmTemplate", StoredValue::wideText(u"listening flaps"));
     store("CalmMinutes", StoredValue::word(9));  // no type's key
     startPlugin();
-    std::shared_ptr<const CalmOptions> o = calmOptionsOf();
+    std::shared_ptr<const CalmOptions> o = CalmOptionsOf();
     EXPECT_EQ(o->CalmQuietPopupStatuses, 0x8u);
     EXPECT_EQ(o->CalmQuietSoundStatuses, 0x28u);
     EXPECT_EQ(o->CalmQuietSpeechStatuses, 0x20u);
@@ -160,8 +160,8 @@ TEST_F(CalmOptionsTest, EachRuleAloneTurnsTheRulesOn)
         host.reset();
         store(c.key, c.value);
         startPlugin();
-        EXPECT_EQ(calmRulesOn(), c.rulesOn);
-        EXPECT_EQ(calmDigestOn(), c.digestOn);
+        EXPECT_EQ(CalmRulesOn(), c.rulesOn);
+        EXPECT_EQ(CalmDigestOn(), c.digestOn);
         host.shutdown();
         host.joinThreads();
     }
@@ -174,7 +174,7 @@ TEST_F(CalmOptionsTest, DefaultTemplatesAreTranslated)
     host.translation.loadText("[%count% contacts changed their %type%]\n%count% Kontakte: %type%\n"
                               "[%changes%, from %names%]\n%changes% von %names%\n");
     startPlugin();
-    std::shared_ptr<const CalmOptions> o = calmOptionsOf();
+    std::shared_ptr<const CalmOptions> o = CalmOptionsOf();
     EXPECT_EQ(utf8(o->CalmBurstTemplate), "%count% Kontakte: %type%");
     EXPECT_EQ(utf8(o->CalmDigestTemplate), "%changes% von %names%");
 }

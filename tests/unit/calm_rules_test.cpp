@@ -340,7 +340,7 @@ TEST_F(CalmRulesTest, AClickOnABurstSummaryOpensTheRecentChanges)
         run({{0, "c1", AWAY}, {0, "c2", AWAY}, {0, "c3", AWAY}}, 10000);
         ASSERT_EQ(popups().size(), 2u);
         ASSERT_TRUE(host.clickPopup(2, c.left));
-        const RecentChangesView* view = OpenRecentChangesView();
+        const RecentChangesView* view = RecentChangesWindowView();
         EXPECT_EQ(view != nullptr, c.windowOpen);
         if (view) {
             EXPECT_EQ(view->filter().contact, nullptr) << "every contact, not only the first";
@@ -382,7 +382,7 @@ TEST_F(CalmRulesTest, ASummaryRaisesOnlyWhatItsChangesWouldHave)
 // quiet sets hold its outputs too.
 TEST_F(CalmRulesTest, QuietSetsHoldAFlappingSummaryToo)
 {
-    begin({{"StatusHistory_CalmMinutes", word(1)}, {"CalmQuietPopupStatuses", dword(quietBitOf(DND))}});
+    begin({{"StatusHistory_CalmMinutes", word(1)}, {"CalmQuietPopupStatuses", dword(QuietBitOf(DND))}});
     status("ann", AWAY);
     own(DND);
     run({{10000, "ann", STATUS_ONLINE}, {10000, "ann", INVISIBLE}}, 0);
@@ -394,7 +394,7 @@ TEST_F(CalmRulesTest, QuietSetsHoldAFlappingSummaryToo)
 // So is a burst's: the quiet sets hold its outputs when it ends.
 TEST_F(CalmRulesTest, QuietSetsHoldABurstSummaryToo)
 {
-    begin({{"CalmBurstCount", word(1)}, {"CalmBurstSeconds", word(10)}, {"CalmQuietPopupStatuses", dword(quietBitOf(DND))}},
+    begin({{"CalmBurstCount", word(1)}, {"CalmBurstSeconds", word(10)}, {"CalmQuietPopupStatuses", dword(QuietBitOf(DND))}},
           {"c1", "c2", "c3"});
     own(DND);
     run({{0, "c1", AWAY}, {0, "c2", AWAY}, {0, "c3", AWAY}}, 0);
@@ -413,7 +413,7 @@ TEST_F(CalmRulesTest, QuietSetsHoldEachOutputWhileTheUsersStatusIsInThem)
         std::vector<int> ownStatuses;  // acknowledged in turn before the change
         std::vector<std::string> heard;
     };
-    const uint32_t dnd = quietBitOf(DND), occupied = quietBitOf(OCCUPIED);
+    const uint32_t dnd = QuietBitOf(DND), occupied = QuietBitOf(OCCUPIED);
     const Case cases[] = {
         {"no set holds anything", 0, 0, 0, {DND}, all},
         {"occupied holds sound and speech, not the popup", dnd, dnd | occupied, dnd | occupied, {OCCUPIED},
@@ -421,7 +421,7 @@ TEST_F(CalmRulesTest, QuietSetsHoldEachOutputWhileTheUsersStatusIsInThem)
         {"do not disturb holds all three", dnd, dnd | occupied, dnd | occupied, {DND}, {}},
         {"a status in no set holds nothing", dnd, dnd | occupied, dnd | occupied, {AWAY}, all},
         {"back online nothing is held", dnd, dnd, dnd, {DND, STATUS_ONLINE}, all},
-        {"speech alone", 0, 0, quietBitOf(NA), {NA}, {all[0], all[1]}},
+        {"speech alone", 0, 0, QuietBitOf(NA), {NA}, {all[0], all[1]}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -437,7 +437,7 @@ TEST_F(CalmRulesTest, QuietSetsHoldEachOutputWhileTheUsersStatusIsInThem)
 
 TEST_F(CalmRulesTest, BackOnlineADigestSaysWhatWasHeld)
 {
-    const uint32_t dnd = quietBitOf(DND);
+    const uint32_t dnd = QuietBitOf(DND);
     const Settings quiet = {{"CalmQuietPopupStatuses", dword(dnd)},
                             {"CalmQuietSoundStatuses", dword(dnd)},
                             {"CalmQuietSpeechStatuses", dword(dnd)}};
@@ -498,7 +498,7 @@ TEST_F(CalmRulesTest, BackOnlineADigestSaysWhatWasHeld)
 
 TEST_F(CalmRulesTest, EachProtocolHasADigestOfItsOwn)
 {
-    const uint32_t dnd = quietBitOf(DND);
+    const uint32_t dnd = QuietBitOf(DND);
     begin({{"CalmQuietPopupStatuses", dword(dnd)}, {"CalmDigest", StoredValue::byte(1)}}, {"ann"}, AN_HOUR, [&] {
         addFullProtocol("JABBER");
         addContact("joe", "JABBER");
@@ -522,7 +522,7 @@ TEST_F(CalmRulesTest, EachProtocolHasADigestOfItsOwn)
 // state and every block of the host's are given back.
 TEST_F(CalmRulesTest, ShutdownWhileChangesAreHeldRaisesNothingAndKeepsNothing)
 {
-    const uint32_t dnd = quietBitOf(DND);
+    const uint32_t dnd = QuietBitOf(DND);
     struct Case {
         const char* name;
         Settings settings;
@@ -558,7 +558,7 @@ TEST_F(CalmRulesTest, ShutdownWhileChangesAreHeldRaisesNothingAndKeepsNothing)
 TEST_F(CalmRulesTest, ShutdownDuringARaisedReportStopsTheOutputsStillToCome)
 {
     begin({{"StatusHistory_CalmMinutes", word(1)}});
-    ASSERT_TRUE(calmRulesOn());
+    ASSERT_TRUE(CalmRulesOn());
     HeldCall held;
     holdWorkerIn(host, hostnames::SOUND_PLAY, held);
     status("ann", AWAY);
@@ -594,7 +594,7 @@ TEST_F(CalmRulesTest, WindowsAndExaminationsOfOneContactShareTheQueue)
 TEST_F(CalmRulesTest, WithEveryRuleOffNothingIsHeld)
 {
     begin({{"CalmDigest", StoredValue::byte(1)}});
-    EXPECT_FALSE(calmRulesOn()) << "the digest alone holds nothing";
+    EXPECT_FALSE(CalmRulesOn()) << "the digest alone holds nothing";
     own(DND);
     run({{0, "ann", AWAY}, {0, "ann", STATUS_ONLINE}, {0, "bob", AWAY}}, 0);
     own(STATUS_ONLINE);

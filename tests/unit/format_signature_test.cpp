@@ -138,18 +138,18 @@ TEST_F(FormatSignatureTranslation, HostileLanguageTableLeavesTheDefaultsIntact)
         addFullProtocol("ICQ");
         startPlugin();
 
-        auto status = typeOptionsOf(TYPE_STATUS);
+        auto status = TypeOptionsOf(TYPE_STATUS);
         EXPECT_EQ(utf8(status->SpeakTemplateChanged), c.statusSpeech);
-        EXPECT_EQ(utf8(typeOptionsOf(TYPE_NICKNAME)->SpeakTemplateChanged), c.nicknameSpeech);
+        EXPECT_EQ(utf8(TypeOptionsOf(TYPE_NICKNAME)->SpeakTemplateChanged), c.nicknameSpeech);
         EXPECT_EQ(utf8(status->SpeakTemplateRemoved), "%contact% removed his/her status");
         EXPECT_EQ(utf8(status->FileTemplateChanged), "[%date%] %contact% changed his/her status to %new% (was %old%)");
         EXPECT_EQ(utf8(status->FileTemplateRemoved), "[%date%] %contact% removed his/her status (was %old%)");
         EXPECT_EQ(utf8(status->PopupsTemplateChanged), "changed his/her status to %new%: %msg% (was %old%)");
-        auto listening = typeOptionsOf(TYPE_LISTENING);
+        auto listening = TypeOptionsOf(TYPE_LISTENING);
         EXPECT_EQ(utf8(listening->FileTemplateChanged), "[%date%] %contact% is now listening to %new%");
         EXPECT_EQ(utf8(listening->PopupsTemplateRemoved), "stopped listening to music");
         EXPECT_EQ(utf8(listening->SpeakTemplateChanged), "%contact% is now listening to %new%");
-        EXPECT_EQ(utf8(typeOptionsOf(TYPE_NICKNAME)->PopupsTemplateChanged), "changed his/her nickname to %new% (was %old%)");
+        EXPECT_EQ(utf8(TypeOptionsOf(TYPE_NICKNAME)->PopupsTemplateChanged), "changed his/her nickname to %new% (was %old%)");
         EXPECT_EQ(utf8(status->FileName), "C:\\Profile\\Log\\kestrine.log");
     }
 }

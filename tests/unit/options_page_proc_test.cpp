@@ -51,7 +51,7 @@ protected:
 
 OptionsControl rowOn(int control, int32_t kind)
 {
-    return OptionsControl{NO_TARGET, kind, control, "Row", numberDefault(0), 0, 0, 0};
+    return OptionsControl{NO_TARGET, kind, control, "Row", NumberDefault(0), 0, 0, 0};
 }
 
 TEST_F(OptionsPageProcTest, EachRowOfTheControlCountsUntilOneEndsTheRound)

@@ -154,11 +154,11 @@ TEST_F(OptionsTableTest, NumericRowsLoadTheirWidthDefaultsAndLowBits)
     std::vector<OptionsControl> table;
     // A row without a target is skipped, and the rows after it still load.
     storeRow("Unbound", StoredValue::wideText(u"x"));
-    table.push_back({NO_TARGET, OPT_TEXT, 1000, "Unbound", textDefault(nullptr), 0, 0, 0});
+    table.push_back({NO_TARGET, OPT_TEXT, 1000, "Unbound", TextDefault(nullptr), 0, 0, 0});
     for (size_t i = 0; i < cases.size(); ++i) {
         storeRow(cases[i].key, cases[i].stored);
         table.push_back({offsetIn(targets.data(), &targets[i]), cases[i].kind, static_cast<int32_t>(1001 + i), cases[i].key,
-                         numberDefault(cases[i].fallback), 0, 0, 0});
+                         NumberDefault(cases[i].fallback), 0, 0, 0});
     }
 
     LoadOptionsTable(tableOf(table, targets.data()));
@@ -180,12 +180,12 @@ TEST_F(OptionsTableTest, OneTableBoundTwiceLoadsEachRecordFromItsOwnKeysAndDefau
         char16_t text[64];
     };
     static const OptionsControl rows[] = {
-        {offsetof(Record, flag), OPT_CHECK, 1000, "Flag", numberDefault(1), 0, 0, 0},
-        {offsetof(Record, delay), OPT_SPIN, 1001, "Delay", computedDefault(0), 1002, 0, 120},
-        {offsetof(Record, text), OPT_TEXT, 1003, "Text", computedDefault(1), 0, 0, 64},
+        {offsetof(Record, flag), OPT_CHECK, 1000, "Flag", NumberDefault(1), 0, 0, 0},
+        {offsetof(Record, delay), OPT_SPIN, 1001, "Delay", ComputedDefault(0), 1002, 0, 120},
+        {offsetof(Record, text), OPT_TEXT, 1003, "Text", ComputedDefault(1), 0, 0, 64},
     };
-    const OptionsDefault alphaDefaults[] = {numberDefault(30), textDefault(u"English")};
-    const OptionsDefault betaDefaults[] = {numberDefault(3), textDefault(u"beta's own")};
+    const OptionsDefault alphaDefaults[] = {NumberDefault(30), TextDefault(u"English")};
+    const OptionsDefault betaDefaults[] = {NumberDefault(3), TextDefault(u"beta's own")};
     Record alpha{}, beta{};
     store("Alpha_Flag", StoredValue::byte(0));
     store("Beta_Delay", StoredValue::word(77));
@@ -208,7 +208,7 @@ TEST_F(OptionsTableTest, OneTableBoundTwiceLoadsEachRecordFromItsOwnKeysAndDefau
 TEST_F(OptionsTableTest, ATableWithoutAPrefixReadsEachKeyWhole)
 {
     static const OptionsControl rows[] = {
-        {0, OPT_SPIN, 1000, "CalmLike", numberDefault(1), 1001, 0, 100},
+        {0, OPT_SPIN, 1000, "CalmLike", NumberDefault(1), 1001, 0, 100},
     };
     store("CalmLike", StoredValue::word(42));
     store("Test_CalmLike", StoredValue::word(7));
@@ -218,9 +218,9 @@ TEST_F(OptionsTableTest, ATableWithoutAPrefixReadsEachKeyWhole)
     EXPECT_EQ(whole, 42);
     EXPECT_EQ(prefixed, 7);
     const std::string longest(OPTION_KEY_SIZE - 1, 'k');
-    const OptionsControl fits = {0, OPT_SPIN, 1000, longest.c_str(), numberDefault(1), 0, 0, 0};
+    const OptionsControl fits = {0, OPT_SPIN, 1000, longest.c_str(), NumberDefault(1), 0, 0, 0};
     const std::string tooLong = longest + "k";
-    const OptionsControl cut = {0, OPT_SPIN, 1000, tooLong.c_str(), numberDefault(1), 0, 0, 0};
+    const OptionsControl cut = {0, OPT_SPIN, 1000, tooLong.c_str(), NumberDefault(1), 0, 0, 0};
     OptionKey key;
     BoundOption option;
     const OptionsTable table = {rows, 1, MODULE, &whole, nullptr, nullptr, 0, nullptr};
@@ -246,20 +246,20 @@ TEST_F(OptionsTableTest, RowsTheBindingCannotServeArePassedOver)
         uint32_t expected;
     };
     const std::vector<Case> cases = {
-        {"key that fits exactly", fits, OPT_CHECK, numberDefault(1), 0xA5A5A505},
-        {"key one byte too long", oneTooLong, OPT_CHECK, numberDefault(1), 0xA5A5A5A5},
-        {"computed default the binding has", "Computed", OPT_SPIN, computedDefault(1), 0xA5A50008},
-        {"computed default beyond the binding's", "Beyond", OPT_SPIN, computedDefault(2), 0xA5A5A5A5},
-        {"computed default of no slot", "Negative", OPT_SPIN, computedDefault(-2), 0xA5A5A5A5},
-        {"no known kind", "Unknown", OPTIONS_CONTROL_KIND_COUNT, numberDefault(1), 0xA5A5A5A5},
-        {"a row after them", "After", OPT_COLOUR, numberDefault(0x00C0FFEE), 0x00C0FFEE},
+        {"key that fits exactly", fits, OPT_CHECK, NumberDefault(1), 0xA5A5A505},
+        {"key one byte too long", oneTooLong, OPT_CHECK, NumberDefault(1), 0xA5A5A5A5},
+        {"computed default the binding has", "Computed", OPT_SPIN, ComputedDefault(1), 0xA5A50008},
+        {"computed default beyond the binding's", "Beyond", OPT_SPIN, ComputedDefault(2), 0xA5A5A5A5},
+        {"computed default of no slot", "Negative", OPT_SPIN, ComputedDefault(-2), 0xA5A5A5A5},
+        {"no known kind", "Unknown", OPTIONS_CONTROL_KIND_COUNT, NumberDefault(1), 0xA5A5A5A5},
+        {"a row after them", "After", OPT_COLOUR, NumberDefault(0x00C0FFEE), 0x00C0FFEE},
     };
     for (const char* key : {"Beyond", "Negative", "Unknown"}) storeRow(key, StoredValue::word(9));
     std::vector<uint32_t> targets(cases.size(), 0xA5A5A5A5);
     std::vector<OptionsControl> rows;
     for (size_t i = 0; i < cases.size(); ++i)
         rows.push_back(row(offsetIn(targets.data(), &targets[i]), cases[i].kind, cases[i].key.c_str(), cases[i].fallback));
-    const OptionsDefault computed[] = {numberDefault(9), numberDefault(8)};
+    const OptionsDefault computed[] = {NumberDefault(9), NumberDefault(8)};
     OptionsTable table = tableOf(rows, targets.data());
     table.computedDefaults = computed;
     table.computedCount = 2;
@@ -312,7 +312,7 @@ TEST_F(OptionsTableTest, WhatMarksAPageChangedDependsOnTheRowsKind)
         {"no kind below", -1, BUTTON_CLICKED, false, COMMAND_PASSES_OVER},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(OptionsCommandVerdictOf(row(0, c.kind, "Row", numberDefault(0)), c.notification, c.focused), c.verdict)
+        EXPECT_EQ(OptionsCommandVerdictOf(row(0, c.kind, "Row", NumberDefault(0)), c.notification, c.focused), c.verdict)
             << c.name;
 
     for (int32_t kind = 0; kind < OPTIONS_CONTROL_KIND_COUNT; ++kind) {
@@ -356,7 +356,7 @@ void expectTextRowsLoad(const std::function<void(const std::string&, const Store
     for (size_t i = 0; i < cases.size(); ++i) {
         store(cases[i].key, cases[i].stored);
         table.push_back(row(offsetIn(targets.data(), &targets[i]), cases[i].kind, cases[i].key,
-                            textDefault(cases[i].fallback), 64));
+                            TextDefault(cases[i].fallback), 64));
     }
 
     LoadOptionsTable(tableOf(table, targets.data()));
@@ -429,7 +429,7 @@ TEST_F(OptionsTableTest, TextRowsCutOverLongTextsToTheirLength)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::u16string target(1100, u'#');
-        const std::vector<OptionsControl> rows = {row(0, c.kind, "Long", textDefault(nullptr), c.maxValue)};
+        const std::vector<OptionsControl> rows = {row(0, c.kind, "Long", TextDefault(nullptr), c.maxValue)};
         LoadOptionsTable(tableOf(rows, &target[0]));
         EXPECT_EQ(std::u16string(target.c_str()).size(), c.expectedLength);
         EXPECT_EQ(target[c.expectedLength + 1], u'#');
@@ -554,7 +554,7 @@ TEST_F(OptionsTableTest, PathRowsLoadAbsoluteWithTheirDefaultUntranslated)
     std::vector<OptionsControl> table;
     for (size_t i = 0; i < cases.size(); ++i) {
         storeRow(cases[i].key, cases[i].stored);
-        table.push_back(row(offsetIn(targets.data(), &targets[i]), OPT_PATH, cases[i].key, textDefault(cases[i].fallback),
+        table.push_back(row(offsetIn(targets.data(), &targets[i]), OPT_PATH, cases[i].key, TextDefault(cases[i].fallback),
                             260));
     }
 
@@ -598,7 +598,7 @@ TEST_F(OptionsTableTest, PathRowsThatDoNotFitLoadEmptyInsteadOfCut)
     std::vector<OptionsControl> table;
     for (size_t i = 0; i < cases.size(); ++i) {
         storeRow(cases[i].key, cases[i].stored);
-        table.push_back(row(offsetIn(targets.data(), &targets[i]), OPT_PATH, cases[i].key, textDefault(cases[i].fallback),
+        table.push_back(row(offsetIn(targets.data(), &targets[i]), OPT_PATH, cases[i].key, TextDefault(cases[i].fallback),
                             cases[i].rowLength));
     }
 
@@ -607,7 +607,7 @@ TEST_F(OptionsTableTest, PathRowsThatDoNotFitLoadEmptyInsteadOfCut)
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].key);
         EXPECT_EQ(std::u16string(targets[i].data()), cases[i].expected);
-        EXPECT_EQ(targets[i][textLengthOf(table[i])], u'#') << "written past the row's length";
+        EXPECT_EQ(targets[i][TextLengthOf(table[i])], u'#') << "written past the row's length";
     }
 }
 
@@ -639,12 +639,12 @@ TEST_F(OptionsTableTest, APathRowsPathIsReadWholeOrNotAtAll)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         storeRow(c.key, c.stored);
-        const std::vector<OptionsControl> rows = {row(NO_TARGET, OPT_PATH, c.key, textDefault(c.fallback))};
+        const std::vector<OptionsControl> rows = {row(NO_TARGET, OPT_PATH, c.key, TextDefault(c.fallback))};
         OptionKey key;
         BoundOption option;
         ASSERT_TRUE(BindOption(tableOf(rows, nullptr), rows[0], key, option));
         std::u16string out(1100, u'#');
-        EXPECT_EQ(ReadPathOption(option, &out[0], textLengthOf(rows[0])), c.reading);
+        EXPECT_EQ(ReadPathOption(option, &out[0], TextLengthOf(rows[0])), c.reading);
         EXPECT_EQ(std::u16string(out.c_str()), c.shown);
         EXPECT_EQ(out[1024], u'#') << "written past the buffer";
     }
@@ -694,11 +694,11 @@ TEST_F(OptionsTableTest, AHostWithoutServicesGivesEveryRowItsDefault)
     std::fill(std::begin(record.text), std::end(record.text), u'#');
     std::fill(std::begin(record.path), std::end(record.path), u'#');
     const std::vector<OptionsControl> table = {
-        {offsetof(Record, check), OPT_CHECK, 1000, "Check", numberDefault(1), 0, 0, 0},
-        {offsetof(Record, spin), OPT_SPIN, 1001, "Spin", numberDefault(15), 1002, 0, 99},
-        {offsetof(Record, colour), OPT_COLOUR, 1003, "Colour", numberDefault(0x00ABCDEF), 0, 0, 0},
-        {offsetof(Record, text), OPT_TEXT, 1004, "Text", textDefault(u"English"), 0, 0, 64},
-        {offsetof(Record, path), OPT_PATH, 1005, "Path", textDefault(u"Log\\kestrine.log"), 0, 0, 64},
+        {offsetof(Record, check), OPT_CHECK, 1000, "Check", NumberDefault(1), 0, 0, 0},
+        {offsetof(Record, spin), OPT_SPIN, 1001, "Spin", NumberDefault(15), 1002, 0, 99},
+        {offsetof(Record, colour), OPT_COLOUR, 1003, "Colour", NumberDefault(0x00ABCDEF), 0, 0, 0},
+        {offsetof(Record, text), OPT_TEXT, 1004, "Text", TextDefault(u"English"), 0, 0, 64},
+        {offsetof(Record, path), OPT_PATH, 1005, "Path", TextDefault(u"Log\\kestrine.log"), 0, 0, 64},
     };
 
     LoadOptionsTable(tableOf(table, &record));

@@ -236,7 +236,7 @@ TEST_F(Popups, AnActionChangedWhileThePopupIsShownAppliesToItsNextClick)
 
     // What an options page's Apply does.
     setOption("StatusHistory_PopupsLeftClick", word(2));
-    ReloadTypeOptions(TYPE_STATUS, popupsControlsOf(TYPE_STATUS), POPUPS_CONTROL_COUNT);
+    ReloadTypeOptions(TYPE_STATUS, PopupsControlsOf(TYPE_STATUS), POPUPS_CONTROL_COUNT);
     size_t from = transcriptSize();
     ASSERT_TRUE(host.clickPopup(1, true));
     EXPECT_EQ(afterwards(from),
@@ -413,7 +413,7 @@ TEST_F(Popups, EachPopupGivesItsIconBackTheMissingOneToo)
             return release(w, l);
         });
         changeStatus(STATUS_AWAY);
-        RaisePreviewPopup(TYPE_STATUS, u"title", u"text", *typeOptionsOf(TYPE_STATUS));
+        RaisePreviewPopup(TYPE_STATUS, u"title", u"text", *TypeOptionsOf(TYPE_STATUS));
         ASSERT_EQ(popups().size(), 2u);
         if (c.historyEvents) {
             ASSERT_EQ(handedOut->size(), 2u);
@@ -428,7 +428,7 @@ TEST_F(Popups, EachPopupGivesItsIconBackTheMissingOneToo)
 TEST_F(Popups, ChangePopupWithoutItsDataOnlyClosesOnAClick)
 {
     begin();
-    ASSERT_TRUE(SubmitPopup(ann, u"title", u"text", nullptr, false, *typeOptionsOf(TYPE_STATUS), TYPE_STATUS));
+    ASSERT_TRUE(SubmitPopup(ann, u"title", u"text", nullptr, false, *TypeOptionsOf(TYPE_STATUS), TYPE_STATUS));
     EXPECT_EQ(fieldsOf("popup", "data"), std::vector<std::string>{"no"});
     ASSERT_TRUE(host.clickPopup(1, true));  // left: show history, had it a contact
     EXPECT_EQ(afterwards(0), (std::vector<std::string>{"popup-closed 1", "popup-data-freed 1"}));
@@ -457,7 +457,7 @@ TEST_F(Popups, APopupTheCompanionRefusedLeavesItsDataWithTheCaller)
         begin({}, row.companions);
         host.failService(row.service, row.answer);
         PopupClickData data{ann, TYPE_STATUS};
-        EXPECT_EQ(SubmitPopup(ann, u"title", u"text", &data, false, *typeOptionsOf(TYPE_STATUS), TYPE_STATUS),
+        EXPECT_EQ(SubmitPopup(ann, u"title", u"text", &data, false, *TypeOptionsOf(TYPE_STATUS), TYPE_STATUS),
                   row.taken);
     }
 }

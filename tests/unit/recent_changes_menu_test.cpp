@@ -113,7 +113,7 @@ TEST_F(RecentChangesMenu, WithoutTheMainMenuServiceOnlyTheContactMenuOpensIt)
     EXPECT_EQ(mainItems, 0);
     EXPECT_EQ(contactItems, 1);
     EXPECT_TRUE(host.chooseMenuItem(ann, "Recent changes...", false));
-    EXPECT_NE(OpenRecentChangesView(), nullptr);
+    EXPECT_NE(RecentChangesWindowView(), nullptr);
 }
 
 TEST_F(RecentChangesMenu, EachItemOpensTheWindowForItsContacts)
@@ -137,7 +137,7 @@ TEST_F(RecentChangesMenu, EachItemOpensTheWindowForItsContacts)
         startPlugin();
         EXPECT_EQ(shown(-1).shownRows, -7) << "closed before the menu is chosen";
         ASSERT_TRUE(host.chooseMenuItem(c.mainMenu ? nullptr : ann, c.item, c.mainMenu));
-        RecentChangesView* view = OpenRecentChangesView();
+        RecentChangesView* view = RecentChangesWindowView();
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->filter().contact, c.mainMenu ? nullptr : ann);
         EXPECT_EQ(shown(-1).contact, c.mainMenu ? nullptr : ann);
@@ -197,12 +197,12 @@ TEST_F(RecentChangesMenu, ShutdownWithTheWindowOpenClosesItAndGivesEverythingBac
         wait(5000);
     }
     host.services.call(kestrinenames::RECENT_CHANGES_OPEN, 0, 0);
-    ASSERT_NE(OpenRecentChangesView(), nullptr);
+    ASSERT_NE(RecentChangesWindowView(), nullptr);
     host.shutdown();
-    EXPECT_EQ(OpenRecentChangesView(), nullptr) << "closed at pre-shutdown";
+    EXPECT_EQ(RecentChangesWindowView(), nullptr) << "closed at pre-shutdown";
     EXPECT_EQ(shown(-1).shownRows, -7);
     host.services.call(kestrinenames::RECENT_CHANGES_OPEN, 0, 0);
-    EXPECT_EQ(OpenRecentChangesView(), nullptr) << "not opened again after pre-shutdown";
+    EXPECT_EQ(RecentChangesWindowView(), nullptr) << "not opened again after pre-shutdown";
     host.joinThreads();
     blocks.expectAllReturned();
 }

@@ -193,20 +193,20 @@ TEST_F(RecentChangesViewTest, ARunHasOneWindowWhichTheMenusFilterAgain)
 {
     reportFour();
     OpenRecentChangesWindow(ann);
-    RecentChangesView* view = OpenRecentChangesView();
+    RecentChangesView* view = RecentChangesWindowView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->shownCount(), 3u);
     view->setSearch(u"lunch");
     OpenRecentChangesWindow(bob);
-    EXPECT_EQ(OpenRecentChangesView(), view) << "the open window is filtered again, not opened twice";
+    EXPECT_EQ(RecentChangesWindowView(), view) << "the open window is filtered again, not opened twice";
     EXPECT_EQ(view->filter().contact, bob);
     EXPECT_EQ(view->shownCount(), 0u) << "none of bob's reports mentions lunch";
     EXPECT_EQ(view->filter().search, u"lunch") << "what the user typed stays";
     CloseRecentChangesWindow();
-    EXPECT_EQ(OpenRecentChangesView(), nullptr);
+    EXPECT_EQ(RecentChangesWindowView(), nullptr);
     host.shutdown();
     OpenRecentChangesWindow(nullptr);
-    EXPECT_EQ(OpenRecentChangesView(), nullptr) << "no window once the list is closed";
+    EXPECT_EQ(RecentChangesWindowView(), nullptr) << "no window once the list is closed";
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ Bound bound(int type, const OptionsControl* rows, int count, int r)
 {
     OptionKey key;
     BoundOption option{};
-    const bool whole = BindOption(typeOptionsTable(type, rows, count), rows[r], key, option);
+    const bool whole = BindOption(TypeOptionsTable(type, rows, count), rows[r], key, option);
     return Bound{whole, whole ? key : "", option.target, option.protocolFilter};
 }
 
@@ -137,7 +137,7 @@ TEST_F(TypeOptionsTest, ComputedDefaultsOfAFreshProfile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(trackedTypes[c.type].description);
-        auto o = typeOptionsOf(c.type);
+        auto o = TypeOptionsOf(c.type);
         EXPECT_EQ(utf8(o->FileTemplateChanged), c.fileChanged);
         EXPECT_EQ(utf8(o->FileTemplateRemoved), c.fileRemoved);
         EXPECT_EQ(utf8(o->PopupsTemplateChanged), c.popupChanged);
@@ -145,16 +145,16 @@ TEST_F(TypeOptionsTest, ComputedDefaultsOfAFreshProfile)
         EXPECT_EQ(utf8(o->SpeakTemplateChanged), c.speakChanged);
         EXPECT_EQ(utf8(o->SpeakTemplateRemoved), c.speakRemoved);
     }
-    EXPECT_EQ(utf8(typeOptionsOf(TYPE_XSTATUS)->PopupsTemplateChanged),
+    EXPECT_EQ(utf8(TypeOptionsOf(TYPE_XSTATUS)->PopupsTemplateChanged),
               "changed his/her x-status to %new%: %msg% (was %old%)");
 
-    EXPECT_EQ(typeOptionsOf(TYPE_LISTENING)->Delay, 30u);
-    EXPECT_EQ(typeOptionsOf(TYPE_LISTENING)->TrackOnlyWhenNotOffline, 1);
-    EXPECT_EQ(typeOptionsOf(TYPE_STATUS)->Delay, 3u);
-    EXPECT_EQ(typeOptionsOf(TYPE_STATUS)->TrackOnlyWhenNotOffline, 0);
+    EXPECT_EQ(TypeOptionsOf(TYPE_LISTENING)->Delay, 30u);
+    EXPECT_EQ(TypeOptionsOf(TYPE_LISTENING)->TrackOnlyWhenNotOffline, 1);
+    EXPECT_EQ(TypeOptionsOf(TYPE_STATUS)->Delay, 3u);
+    EXPECT_EQ(TypeOptionsOf(TYPE_STATUS)->TrackOnlyWhenNotOffline, 0);
     for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) {
         SCOPED_TRACE(trackedTypes[i].description);
-        auto o = typeOptionsOf(i);
+        auto o = TypeOptionsOf(i);
         EXPECT_EQ(o->Delay, trackedTypes[i].defaultDelay);
         EXPECT_EQ(o->TrackOnlyWhenNotOffline, trackedTypes[i].defaultTrackOnlyWhenNotOffline ? 1 : 0);
         EXPECT_EQ(o->DontNotifyOnConnect, 1);
@@ -208,10 +208,10 @@ TEST_F(TypeOptionsTest, PopupAndSpeechFieldsNeedTheirCompanions)
         EXPECT_EQ(readsContaining("_Speak") > 0, c.speech);
         for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) {
             SCOPED_TRACE(trackedTypes[i].description);
-            auto o = typeOptionsOf(i);
-            EXPECT_EQ(popupsControlsOf(i) != nullptr, c.popups);
-            EXPECT_EQ(speakControlsOf(i) != nullptr, c.speech);
-            EXPECT_NE(generalControlsOf(i), nullptr);
+            auto o = TypeOptionsOf(i);
+            EXPECT_EQ(PopupsControlsOf(i) != nullptr, c.popups);
+            EXPECT_EQ(SpeakControlsOf(i) != nullptr, c.speech);
+            EXPECT_NE(GeneralControlsOf(i), nullptr);
             EXPECT_NE(o->FileTemplateChanged[0], 0) << "the General fields are always there";
             if (!c.popups) {
                 EXPECT_EQ(o->PopupsTrackChanges + o->PopupsTrackRemoves + o->PopupsWinColors + o->PopupsDefaultColors, 0);
@@ -237,10 +237,10 @@ TEST_F(TypeOptionsTest, KeysArePrefixedByTheTypeNameAndFitTheirBuffers)
     EXPECT_EQ(GENERAL_CONTROL_COUNT, 9);
     EXPECT_EQ(POPUPS_CONTROL_COUNT, 14);
     EXPECT_EQ(SPEAK_CONTROL_COUNT, 4);
-    EXPECT_EQ(bound(TYPE_STATUS, generalControlsOf(TYPE_STATUS), GENERAL_CONTROL_COUNT, 0).key, "StatusHistory_Delay");
-    const OptionsControl& protocols = generalControlsOf(TYPE_STATUS)[3];
+    EXPECT_EQ(bound(TYPE_STATUS, GeneralControlsOf(TYPE_STATUS), GENERAL_CONTROL_COUNT, 0).key, "StatusHistory_Delay");
+    const OptionsControl& protocols = GeneralControlsOf(TYPE_STATUS)[3];
     EXPECT_EQ(protocols.kind, OPT_PROTOCOLS);
-    const Bound protocolsRow = bound(TYPE_STATUS, generalControlsOf(TYPE_STATUS), GENERAL_CONTROL_COUNT, 3);
+    const Bound protocolsRow = bound(TYPE_STATUS, GeneralControlsOf(TYPE_STATUS), GENERAL_CONTROL_COUNT, 3);
     EXPECT_EQ(protocolsRow.key, "StatusHistory_%sEnabled");
     EXPECT_EQ(protocolsRow.target, nullptr);
 
@@ -249,9 +249,9 @@ TEST_F(TypeOptionsTest, KeysArePrefixedByTheTypeNameAndFitTheirBuffers)
         const OptionsControl* (*of)(int);
         int count;
     };
-    const Table tables[] = {{"general", generalControlsOf, GENERAL_CONTROL_COUNT},
-                            {"popups", popupsControlsOf, POPUPS_CONTROL_COUNT},
-                            {"speak", speakControlsOf, SPEAK_CONTROL_COUNT}};
+    const Table tables[] = {{"general", GeneralControlsOf, GENERAL_CONTROL_COUNT},
+                            {"popups", PopupsControlsOf, POPUPS_CONTROL_COUNT},
+                            {"speak", SpeakControlsOf, SPEAK_CONTROL_COUNT}};
     std::vector<const char*> allTargets;
     for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) {
         std::string prefix = std::string(trackedTypes[i].name) + "_";
@@ -338,9 +338,9 @@ TEST_F(TypeOptionsTest, RowsCarryTheirKindsControlsAndRanges)
         const OptionsControl* (*of)(int);
         const std::vector<Row>& rows;
     };
-    const Table tables[] = {{"general", generalControlsOf, general},
-                            {"popups", popupsControlsOf, popups},
-                            {"speak", speakControlsOf, speak}};
+    const Table tables[] = {{"general", GeneralControlsOf, general},
+                            {"popups", PopupsControlsOf, popups},
+                            {"speak", SpeakControlsOf, speak}};
     for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) {
         for (const Table& t : tables) {
             const OptionsControl* rows = t.of(i);
@@ -384,7 +384,7 @@ TEST_F(TypeOptionsTest, EachTypesProtocolListOffersTheProtocolsThatCarryIt)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(trackedTypes[row.type].description);
-        const Bound protocols = bound(row.type, generalControlsOf(row.type), GENERAL_CONTROL_COUNT, 3);
+        const Bound protocols = bound(row.type, GeneralControlsOf(row.type), GENERAL_CONTROL_COUNT, 3);
         ASSERT_NE(protocols.filter, nullptr);
         EXPECT_NE(protocols.filter("ICQ"), 0);
         EXPECT_EQ(protocols.filter("Bare") != 0, row.bareListed);
@@ -441,12 +441,12 @@ TEST_F(TypeOptionsTest, StoredValuesOverrideTheDefaults)
     };
     for (const Case& c : cases) store(c.key, c.value);
     start(popupsAndOwnSpeech());
-    for (const Case& c : cases) EXPECT_EQ(c.field(*typeOptionsOf(c.type)), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(c.field(*TypeOptionsOf(c.type)), c.expected) << c.name;
     // A key belongs to one type only.
-    EXPECT_EQ(typeOptionsOf(TYPE_LISTENING)->Delay, 30u);
-    EXPECT_EQ(typeOptionsOf(TYPE_XSTATUS_MESSAGE)->PopupsBgColor, 0xFFFFFFu);
-    EXPECT_EQ(typeOptionsOf(TYPE_NICKNAME)->PopupsLeftClick, 2);
-    EXPECT_EQ(utf8(typeOptionsOf(TYPE_XSTATUS)->FileName), "C:\\Profile\\Log\\kestrine.log");
+    EXPECT_EQ(TypeOptionsOf(TYPE_LISTENING)->Delay, 30u);
+    EXPECT_EQ(TypeOptionsOf(TYPE_XSTATUS_MESSAGE)->PopupsBgColor, 0xFFFFFFu);
+    EXPECT_EQ(TypeOptionsOf(TYPE_NICKNAME)->PopupsLeftClick, 2);
+    EXPECT_EQ(utf8(TypeOptionsOf(TYPE_XSTATUS)->FileName), "C:\\Profile\\Log\\kestrine.log");
 }
 
 // Three radio buttons share one key; only the first loads the field, so the
@@ -457,10 +457,10 @@ TEST_F(TypeOptionsTest, PopupsDelayTypeLoadsOnceFromTheFirstButton)
     store("StatusHistory_PopupsDelayType", StoredValue::word(2));
     start(popupsAndOwnSpeech());
     EXPECT_EQ(readsContaining("Kestrine/StatusHistory_PopupsDelayType"), 1);
-    EXPECT_EQ(typeOptionsOf(TYPE_STATUS)->PopupsDelayType, 2);
-    EXPECT_EQ(typeOptionsOf(TYPE_NICKNAME)->PopupsDelayType, 0);
+    EXPECT_EQ(TypeOptionsOf(TYPE_STATUS)->PopupsDelayType, 2);
+    EXPECT_EQ(TypeOptionsOf(TYPE_NICKNAME)->PopupsDelayType, 0);
 
-    const OptionsControl* rows = popupsControlsOf(TYPE_STATUS);
+    const OptionsControl* rows = PopupsControlsOf(TYPE_STATUS);
     ASSERT_NE(rows, nullptr);
     std::vector<int> buttons;
     for (int r = 0; r < POPUPS_CONTROL_COUNT; ++r) {
@@ -493,15 +493,15 @@ TEST_F(TypeOptionsTest, TextDefaultsAreTranslatedButNotThePathOrStoredTexts)
     store("StatusHistory_FileTemplateRemoved",
           StoredValue::wideText(u"[%date%] %contact% removed his/her status (was %old%)"));
     start(popupsAndOwnSpeech());
-    auto status = typeOptionsOf(TYPE_STATUS);
+    auto status = TypeOptionsOf(TYPE_STATUS);
     EXPECT_EQ(utf8(status->FileTemplateChanged), "[%date%] %contact% wechselte den Status zu %new% (war %old%)");
     EXPECT_EQ(utf8(status->PopupsTemplateChanged), "wechselte den Status zu %new%: %msg% (war %old%)");
     EXPECT_EQ(utf8(status->SpeakTemplateChanged), "%contact% wechselte status zu %new%");
     EXPECT_EQ(utf8(status->FileTemplateRemoved), "[%date%] %contact% removed his/her status (was %old%)");
     EXPECT_EQ(utf8(status->FileName), "C:\\Profile\\Log\\kestrine.log");
-    EXPECT_EQ(utf8(typeOptionsOf(TYPE_NICKNAME)->FileTemplateChanged),
+    EXPECT_EQ(utf8(TypeOptionsOf(TYPE_NICKNAME)->FileTemplateChanged),
               "[%date%] %contact% changed his/her nickname to %new% (was %old%)");
-    EXPECT_EQ(utf8(typeOptionsOf(TYPE_NICKNAME)->SpeakTemplateChanged), "%contact% wechselte nickname zu %new%");
+    EXPECT_EQ(utf8(TypeOptionsOf(TYPE_NICKNAME)->SpeakTemplateChanged), "%contact% wechselte nickname zu %new%");
 }
 
 // A reload publishes a new record; whoever holds the old one keeps seeing
@@ -510,14 +510,14 @@ TEST_F(TypeOptionsTest, TextDefaultsAreTranslatedButNotThePathOrStoredTexts)
 TEST_F(TypeOptionsTest, ReadersKeepTheRecordTheyHoldAcrossAReload)
 {
     start(popupsAndOwnSpeech());
-    std::shared_ptr<const TypeOptions> before = typeOptionsOf(TYPE_STATUS);
+    std::shared_ptr<const TypeOptions> before = TypeOptionsOf(TYPE_STATUS);
     store("StatusHistory_Delay", StoredValue::word(60));
     store("StatusHistory_FileTemplateChanged", StoredValue::wideText(u"new template"));
     store("StatusHistory_PopupsTimeout", StoredValue::word(99));
-    EXPECT_EQ(typeOptionsOf(TYPE_STATUS)->Delay, 3u) << "nothing reloads on a mere write";
+    EXPECT_EQ(TypeOptionsOf(TYPE_STATUS)->Delay, 3u) << "nothing reloads on a mere write";
 
-    ReloadTypeOptions(TYPE_STATUS, generalControlsOf(TYPE_STATUS), GENERAL_CONTROL_COUNT);
-    std::shared_ptr<const TypeOptions> after = typeOptionsOf(TYPE_STATUS);
+    ReloadTypeOptions(TYPE_STATUS, GeneralControlsOf(TYPE_STATUS), GENERAL_CONTROL_COUNT);
+    std::shared_ptr<const TypeOptions> after = TypeOptionsOf(TYPE_STATUS);
     EXPECT_EQ(before->Delay, 3u);
     EXPECT_EQ(utf8(before->FileTemplateChanged), "[%date%] %contact% changed his/her status to %new% (was %old%)");
     EXPECT_EQ(after->Delay, 60u);
@@ -525,11 +525,11 @@ TEST_F(TypeOptionsTest, ReadersKeepTheRecordTheyHoldAcrossAReload)
     EXPECT_EQ(after->PopupsTimeout, 10) << "the popup table was not reloaded";
     EXPECT_EQ(utf8(after->PopupsTemplateChanged), "changed his/her status to %new%: %msg% (was %old%)");
     EXPECT_EQ(utf8(after->SpeakTemplateChanged), "%contact% changed his/her status to %new%");
-    EXPECT_EQ(typeOptionsOf(TYPE_NICKNAME)->Delay, 3u);
+    EXPECT_EQ(TypeOptionsOf(TYPE_NICKNAME)->Delay, 3u);
 
-    ReloadTypeOptions(TYPE_STATUS, popupsControlsOf(TYPE_STATUS), POPUPS_CONTROL_COUNT);
-    EXPECT_EQ(typeOptionsOf(TYPE_STATUS)->PopupsTimeout, 99);
-    EXPECT_EQ(typeOptionsOf(TYPE_STATUS)->Delay, 60u);
+    ReloadTypeOptions(TYPE_STATUS, PopupsControlsOf(TYPE_STATUS), POPUPS_CONTROL_COUNT);
+    EXPECT_EQ(TypeOptionsOf(TYPE_STATUS)->PopupsTimeout, 99);
+    EXPECT_EQ(TypeOptionsOf(TYPE_STATUS)->Delay, 60u);
     EXPECT_EQ(after->PopupsTimeout, 10);
     EXPECT_EQ(before->PopupsTimeout, 10);
 }
@@ -545,7 +545,7 @@ TEST_F(TypeOptionsTest, ConcurrentReadersSeeWholeRecordsWhileReloading)
     std::thread reader([&] {
         while (!stop.load()) {
             for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) {
-                std::shared_ptr<const TypeOptions> o = typeOptionsOf(i);
+                std::shared_ptr<const TypeOptions> o = TypeOptionsOf(i);
                 if (i != TYPE_STATUS) {
                     if (o->Delay != trackedTypes[i].defaultDelay || o->PopupsTimeout != 10) torn.fetch_add(1);
                     continue;
@@ -562,14 +562,14 @@ TEST_F(TypeOptionsTest, ConcurrentReadersSeeWholeRecordsWhileReloading)
         int delay = 4 + k % 100;
         store("StatusHistory_Delay", StoredValue::word(static_cast<uint16_t>(delay)));
         store("StatusHistory_FileTemplateChanged", StoredValue::wideText(simUtf8ToUtf16("t" + std::to_string(delay))));
-        ReloadTypeOptions(TYPE_STATUS, generalControlsOf(TYPE_STATUS), GENERAL_CONTROL_COUNT);
+        ReloadTypeOptions(TYPE_STATUS, GeneralControlsOf(TYPE_STATUS), GENERAL_CONTROL_COUNT);
         if (k % 2) std::this_thread::yield();
     }
     stop.store(true);
     reader.join();
     EXPECT_EQ(torn.load(), 0);
-    EXPECT_EQ(typeOptionsOf(TYPE_STATUS)->Delay, 4u + 199 % 100);
-    EXPECT_EQ(utf8(typeOptionsOf(TYPE_STATUS)->FileTemplateChanged), "t" + std::to_string(4 + 199 % 100));
+    EXPECT_EQ(TypeOptionsOf(TYPE_STATUS)->Delay, 4u + 199 % 100);
+    EXPECT_EQ(utf8(TypeOptionsOf(TYPE_STATUS)->FileTemplateChanged), "t" + std::to_string(4 + 199 % 100));
 }
 
 }  // namespace
