@@ -8,7 +8,7 @@
 #include "bench_host.h"
 #include "host/host_names.h"
 #include "host/memory.h"
-#include "plugin/plugin_state.h"
+#include "tracking/queue_gate.h"
 #include "tracking/delayed_call_queue.h"
 
 #include <malloc.h>
@@ -54,7 +54,8 @@ double heapPerHostBlock(size_t count, size_t size)
 
 size_t queuedCalls()
 {
-    DelayedCallQueue* queue = plugin.pendingQueue.load();
+    QueueUse use;
+    DelayedCallQueue* queue = use.queue();
     if (!queue) return 0;
     queue->lock();
     size_t count = static_cast<size_t>(queue->count());

@@ -39,12 +39,13 @@ constexpr WideRows makeWideRows()
 {
     WideRows rows{};
     int r = 0;
-    for (int s = 0; s < CALM_QUIET_STATUS_COUNT; ++s)
-        rows[r++] = quietRow(FIELD(CalmQuietPopupStatuses), IDC_CALM_QUIET_POPUP_FIRST, "CalmQuietPopupStatuses", s);
-    for (int s = 0; s < CALM_QUIET_STATUS_COUNT; ++s)
-        rows[r++] = quietRow(FIELD(CalmQuietSoundStatuses), IDC_CALM_QUIET_SOUND_FIRST, "CalmQuietSoundStatuses", s);
-    for (int s = 0; s < CALM_QUIET_STATUS_COUNT; ++s)
-        rows[r++] = quietRow(FIELD(CalmQuietSpeechStatuses), IDC_CALM_QUIET_SPEECH_FIRST, "CalmQuietSpeechStatuses", s);
+    // The page's column of check boxes of each quiet set, in set order.
+    constexpr int firstControls[CALM_QUIET_SET_COUNT] = {IDC_CALM_QUIET_POPUP_FIRST, IDC_CALM_QUIET_SOUND_FIRST,
+                                                          IDC_CALM_QUIET_SPEECH_FIRST};
+    for (int q = 0; q < CALM_QUIET_SET_COUNT; ++q)
+        for (int s = 0; s < CALM_QUIET_STATUS_COUNT; ++s)
+            rows[r++] = quietRow(FIELD(CalmQuietStatuses) + q * static_cast<int32_t>(sizeof(uint32_t)), firstControls[q],
+                                 calmQuietSetKeys[q], s);
     rows[r++] = {FIELD(CalmBurstCount), OPT_SPIN, IDC_CALM_BURST_COUNT, "CalmBurstCount", NumberDefault(0),
                  IDC_CALM_BURST_COUNT_SPIN, 0, CALM_MAX_BURST_COUNT};
     rows[r++] = {FIELD(CalmBurstSeconds), OPT_SPIN, IDC_CALM_BURST_SECONDS, "CalmBurstSeconds",
@@ -106,8 +107,9 @@ void computeSummaryDefault(int typeIndex)
 
 bool anyRuleOn(const CalmOptions& o)
 {
-    if (o.CalmQuietPopupStatuses || o.CalmQuietSoundStatuses || o.CalmQuietSpeechStatuses || o.CalmBurstCount)
-        return true;
+    if (o.CalmBurstCount) return true;
+    for (uint32_t set : o.CalmQuietStatuses)
+        if (set) return true;
     for (uint16_t minutes : o.CalmMinutes)
         if (minutes) return true;
     return false;
@@ -161,7 +163,7 @@ void PublishCalmOptions()
     digestOn.store(digest, std::memory_order_release);
 }
 
-void ResetCalmOptions()
+void DeInitCalmOptions()
 {
     rulesOn.store(false, std::memory_order_release);
     digestOn.store(false, std::memory_order_release);

@@ -32,10 +32,14 @@ constexpr uint32_t QuietBitOf(int status)
 constexpr uint16_t CALM_MAX_BURST_COUNT = 1000;  // the recent ticks kept per type grow to this many
 constexpr uint16_t CALM_MAX_MINUTES = 240;
 
+// The quiet sets, one per noisy output (its row's quietSet in
+// outputs/output_table.h), each under a key of its own.
+constexpr int CALM_QUIET_SET_COUNT = 3;
+inline constexpr const char* calmQuietSetKeys[CALM_QUIET_SET_COUNT] = {
+    "CalmQuietPopupStatuses", "CalmQuietSoundStatuses", "CalmQuietSpeechStatuses"};
+
 struct CalmOptions {
-    uint32_t CalmQuietPopupStatuses;   // quiet sets, one bit per status (QuietBitOf)
-    uint32_t CalmQuietSoundStatuses;
-    uint32_t CalmQuietSpeechStatuses;
+    uint32_t CalmQuietStatuses[CALM_QUIET_SET_COUNT];  // by quiet set, one bit per status (QuietBitOf)
     uint16_t CalmBurstCount;    // more than this many of one type within CalmBurstSeconds are summed up; 0 off
     uint16_t CalmBurstSeconds;  // 1 to 3600
     uint8_t CalmDigest;         // 1: when a protocol is back online, a popup of what was held
@@ -45,7 +49,7 @@ struct CalmOptions {
     char16_t CalmTemplate[TRACKED_TYPE_COUNT][OPTION_TEXT_SIZE];  // "<type>_CalmTemplate": its summary popup
 };
 
-constexpr int CALM_WIDE_CONTROL_COUNT = 3 * CALM_QUIET_STATUS_COUNT + 5;
+constexpr int CALM_WIDE_CONTROL_COUNT = CALM_QUIET_SET_COUNT * CALM_QUIET_STATUS_COUNT + 5;
 constexpr int CALM_TYPE_CONTROL_COUNT = 2;
 
 // The options as last loaded; never changed once published, like the types'
@@ -68,5 +72,5 @@ OptionsTable CalmTypeOptionsTable(int typeIndex);  // no rows for an unknown typ
 void InitCalmOptions();
 // After the page's Apply reloaded its tables into the staging record.
 void PublishCalmOptions();
-// Back to "nothing loaded, every rule off"; for a second Load in one process.
-void ResetCalmOptions();
+// Pre-shutdown: back to "nothing loaded, every rule off". Main thread.
+void DeInitCalmOptions();

@@ -1,6 +1,8 @@
 // The calm notifications page: the statuses of the quiet sets named as the
 // host names them, and everything else from the options layer, through the
 // plug-in-wide table and the grid's seven per-type tables.
+#include "calm/calm_page.h"
+
 #include "calm/calm_options.h"
 #include "host/bindings.h"
 #include "host/host_names.h"
@@ -24,8 +26,6 @@ void nameStatuses(HWND page)
     }
 }
 
-}  // namespace
-
 intptr_t HOSTAPI_WINDOW CalmPageProc(void* window, uint32_t message, WParam wParam, LParam lParam)
 {
     OptionsTable tables[TABLE_COUNT];
@@ -38,3 +38,7 @@ intptr_t HOSTAPI_WINDOW CalmPageProc(void* window, uint32_t message, WParam wPar
     if (message == WM_NOTIFY && result) PublishCalmOptions();
     return result;
 }
+
+}  // namespace
+
+const PageDialogProc calmPageProcedure = CalmPageProc;

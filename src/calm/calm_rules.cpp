@@ -7,11 +7,9 @@
 #include "calm/calm_summaries.h"
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/plugin_facts.h"
 #include "host/protocols.h"
-#include "options/type_options.h"
 #include "platform/platform.h"
-#include "plugin/plugin_state.h"
-#include "popups/popups.h"
 #include "tracking/delayed_call_queue.h"
 #include "tracking/enable_rules.h"
 #include "tracking/queue_gate.h"
@@ -31,12 +29,9 @@ namespace {
 
 constexpr uint32_t MS_PER_MINUTE = 60000;
 constexpr uint32_t MS_PER_SECOND = 1000;
-constexpr int NOISY_KINDS[] = {KIND_POPUP, KIND_SOUND, KIND_SPEAK};
 constexpr int NEW_TEXT = 3;  // the index of the new value in dispatch's list
 // A protocol's service names ("<name>/GetStatus") fit 64 bytes, so its name does.
 constexpr size_t PROTOCOL_NAME_SIZE = 64;
-
-unsigned bitOf(int kind) { return 1u << kind; }
 
 std::u16string decimal(uint32_t number)
 {
@@ -99,8 +94,6 @@ struct CalmCall {
     char protocol[PROTOCOL_NAME_SIZE];  // CALM_PROTOCOL_BACK: which protocol is back online
 };
 
-char callContactAnchor;  // its address is the handle calm calls are queued under
-
 CalmCall* newCall(CalmCallKind kind, ContactHandle contact, int typeIndex)
 {
     return new (std::nothrow) CalmCall{kind, contact, typeIndex, {}};
@@ -112,7 +105,7 @@ bool queueCalmCall(uint32_t delayMs, CalmCall* call)
 {
     if (!call) return false;
     QueueUse use;
-    if (use.queue() && use.queue()->add(delayMs, calmCallContact(), call)) return true;
+    if (use.queue() && use.queue()->add(delayMs, nullptr, call, CALL_CALM_RULES)) return true;
     delete call;
     return false;
 }
@@ -128,33 +121,14 @@ bool isAway(int status) { return status > STATUS_OFFLINE && status != STATUS_ONL
 
 // The outputs that would raise something for the notice: a popup the type's
 // options switch off, or speech no companion would say, is never held.
-unsigned wouldRaise(const CalmNotice& n)
-{
-    unsigned out = n.outputs;
-    std::shared_ptr<const TypeOptions> o = TypeOptionsOf(n.typeIndex);
-    if (!HasPopupCompanion() || !(n.isRemoval ? o->PopupsTrackRemoves : o->PopupsTrackChanges))
-        out &= ~bitOf(KIND_POPUP);
-    const bool companionSpeaks = serviceExists(hostnames::SPEAK_SAY_EX);
-    const bool ownSpeech = serviceExists(hostnames::SPEAK_SAY) && (n.isRemoval ? o->SpeakTrackRemoves : o->SpeakTrackChanges);
-    if (!companionSpeaks && !ownSpeech) out &= ~bitOf(KIND_SPEAK);
-    return out;
-}
-
-// Which quiet set holds which output.
-const struct {
-    uint32_t CalmOptions::*set;
-    int kind;
-} quietSets[] = {
-    {&CalmOptions::CalmQuietPopupStatuses, KIND_POPUP},
-    {&CalmOptions::CalmQuietSoundStatuses, KIND_SOUND},
-    {&CalmOptions::CalmQuietSpeechStatuses, KIND_SPEAK},
-};
+unsigned wouldRaise(const Notification& n) { return outputsThatWouldRaise(n.typeIndex, n.isRemoval, n.outputs); }
 
 unsigned quietOutputs(const CalmOptions& o, int ownStatus)
 {
     unsigned quiet = 0;
-    for (const auto& q : quietSets)
-        if (o.*q.set & QuietBitOf(ownStatus)) quiet |= bitOf(q.kind);
+    for (const OutputRow& row : outputTable)
+        if (row.quietSet != NO_QUIET_SET && (o.CalmQuietStatuses[row.quietSet] & QuietBitOf(ownStatus)))
+            quiet |= outputBit(row.kind);
     return quiet;
 }
 
@@ -162,7 +136,7 @@ unsigned quietOutputs(const CalmOptions& o, int ownStatus)
 
 // Rule 1. True when the contact's window holds the change; otherwise the
 // change is notified and, with a window length set, opens one.
-bool flappingHolds(const CalmOptions& o, const CalmNotice& n)
+bool flappingHolds(const CalmOptions& o, const Notification& n)
 {
     const auto key = std::make_pair(n.contact, n.typeIndex);
     auto open = state.windows.find(key);
@@ -183,7 +157,7 @@ bool flappingHolds(const CalmOptions& o, const CalmNotice& n)
 }
 
 // Rule 2. True when the notice belongs to a burst and is held for its summary.
-bool burstHolds(const CalmOptions& o, const CalmNotice& n, unsigned raising)
+bool burstHolds(const CalmOptions& o, const Notification& n, unsigned raising)
 {
     const size_t limit = o.CalmBurstCount;
     Burst& b = state.bursts[n.typeIndex];
@@ -214,7 +188,7 @@ bool burstHolds(const CalmOptions& o, const CalmNotice& n, unsigned raising)
 
 // The outputs of a notice to raise now, through the three rules in order;
 // `raising` is what it would raise. `held` tells whether any was held.
-unsigned decide(const CalmOptions& o, const CalmNotice& n, unsigned raising, int ownStatus, bool& held)
+unsigned decide(const CalmOptions& o, const Notification& n, unsigned raising, int ownStatus, bool& held)
 {
     held = true;
     if (flappingHolds(o, n) || burstHolds(o, n, raising)) return 0;
@@ -223,7 +197,7 @@ unsigned decide(const CalmOptions& o, const CalmNotice& n, unsigned raising, int
     return raising & ~quiet;
 }
 
-void countForDigest(const char* protocol, int ownStatus, const CalmNotice& n)
+void countForDigest(const char* protocol, int ownStatus, const Notification& n)
 {
     if (!CalmDigestOn() || !isAway(ownStatus) || !protocol) return;
     Ledger& ledger = state.ledgers[protocol];
@@ -256,8 +230,9 @@ void flappingEnds(const CalmCall& call)
     texts.push_back(decimal(w.held));
     std::vector<const char16_t*> variables;
     for (const std::u16string& text : texts) variables.push_back(text.c_str());
-    CalmNotice summary{call.contact, call.typeIndex, w.latestIsRemoval, variables.data(),
-                       static_cast<int>(variables.size()), calmOutputsOn(call.typeIndex, call.contact)};
+    Notification summary{call.contact, call.typeIndex, w.latestIsRemoval, variables.data(),
+                         static_cast<int>(variables.size()),
+                         outputsOn(call.typeIndex, call.contact, LOG_KINDS_END, KIND_COUNT), nullptr};
     const unsigned raising = wouldRaise(summary);
     if (!raising) return;
     std::shared_ptr<const CalmOptions> o = CalmOptionsOf();
@@ -304,8 +279,8 @@ void burstEnds(const CalmCall& call)
     }
     std::vector<const char16_t*> variables;
     for (const std::u16string& text : texts) variables.push_back(text.c_str());
-    const CalmNotice change{first, call.typeIndex, taken.latestIsRemoval, variables.data(),
-                            static_cast<int>(variables.size()), outputs};
+    const Notification change{first, call.typeIndex, taken.latestIsRemoval, variables.data(),
+                              static_cast<int>(variables.size()), outputs, nullptr};
     raiseFlappingSummary(change, taken.held, outputs, *o);
 }
 
@@ -328,15 +303,9 @@ void (*const callHandlers[CALM_CALL_KINDS])(const CalmCall&) = {flappingEnds, bu
 
 }  // namespace
 
-unsigned calmOutputsOn(int typeIndex, ContactHandle target)
-{
-    unsigned outputs = 0;
-    for (int kind : NOISY_KINDS)
-        if (isKindEnabled(typeIndex, target, kind)) outputs |= bitOf(kind);
-    return outputs;
-}
+unsigned calmNoisyGate(const Notification& n) { return CalmRulesOn() ? calmOutputsFor(n) : n.outputs; }
 
-unsigned calmOutputsFor(const CalmNotice& n)
+unsigned calmOutputsFor(const Notification& n)
 {
     if (n.typeIndex < 0 || n.typeIndex >= TRACKED_TYPE_COUNT || !n.outputs) return n.outputs;
     const unsigned raising = wouldRaise(n);
@@ -367,9 +336,7 @@ void calmOwnStatusChanged(const char* protocol, int lastStatus, int newStatus)
     queueCalmCall(0, call);
 }
 
-ContactHandle calmCallContact() { return reinterpret_cast<ContactHandle>(&callContactAnchor); }
-
-void runCalmCall(void* param)
+void runCalmCall(ContactHandle, void* param)
 {
     auto* call = static_cast<CalmCall*>(param);
     if (!call) return;

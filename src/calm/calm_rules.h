@@ -21,38 +21,29 @@
 // calmOwnStatusChanged (the acknowledgement's thread) and the start and stop
 // steps (main thread). The held state has a lock of its own, never held
 // while an output or a summary is raised; the later ends of windows are
-// calls of the one delayed call queue (see tracking/queue_gate.h).
+// calls of the one delayed call queue, of their own kind (CALL_CALM_RULES,
+// tracking/queue_gate.h).
 #pragma once
 
 #include "host/host_api.h"
+#include "outputs/output_table.h"
 
-// One notification on its way to the noisy outputs.
-struct CalmNotice {
-    ContactHandle contact;  // the target: a metacontact for a forwarded report
-    int typeIndex;
-    bool isRemoval;
-    const char16_t* const* variables;  // dispatch's list: "old", "new", then the type's extras
-    int count;                         // entries in it
-    unsigned outputs;                  // noisy outputs on for the target, as 1 << NotificationKind bits
-};
-
-// The noisy outputs on for (type, target) in the enable rules, as bits.
-unsigned calmOutputsOn(int typeIndex, ContactHandle target);
-
-// Of `notice.outputs`, the ones to raise now; the others are held. Only
-// asked when CalmRulesOn() (calm/calm_options.h), on the worker thread.
-unsigned calmOutputsFor(const CalmNotice& notice);
+// Dispatch's gate of the noisy outputs (outputs/dispatch.h): of
+// `notification.outputs`, the ones to raise now; the others are held. With
+// every rule off it costs one atomic load. Worker thread.
+unsigned calmNoisyGate(const Notification& notification);
+// The same, asked only when CalmRulesOn() (calm/calm_options.h).
+unsigned calmOutputsFor(const Notification& notification);
 
 // The user's own status on `protocol` went from `lastStatus` to `newStatus`
 // (from "Proto/Ack", on its thread): back to online queues the digest.
 void calmOwnStatusChanged(const char* protocol, int lastStatus, int newStatus);
 
-// The calm rules' queued calls. They are queued under calmCallContact(), an
-// address that is no contact, and carry a CalmCall (calm_rules.cpp) as their
-// param. runCalmCall runs one on the worker thread; dropCalmCall frees one
-// that teardown drops unrun. Both free the call.
-ContactHandle calmCallContact();
-void runCalmCall(void* call);
+// The calm rules' queued calls (kind CALL_CALM_RULES, queued under no
+// contact), each carrying a CalmCall (calm_rules.cpp) as its param.
+// runCalmCall runs one on the worker thread; dropCalmCall frees one that
+// teardown drops unrun. Both free the call.
+void runCalmCall(ContactHandle, void* call);
 void dropCalmCall(void* call);
 
 // Modules loaded, before the queue starts: held state from empty. Pre-

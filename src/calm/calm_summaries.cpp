@@ -20,8 +20,6 @@ namespace {
 
 constexpr size_t FORMAT_ROOM = 64;  // what a translated joint may add around its parts
 
-bool has(unsigned outputs, int kind) { return (outputs >> kind) & 1u; }
-
 // The host's bounded formatter with room for its arguments; "" without one.
 template <typename... Args>
 std::u16string summaryFormat(size_t partsLength, const char16_t* format, Args... args)
@@ -62,6 +60,13 @@ std::u16string expanded(ContactHandle contact, const char16_t* templateText,
     return out;
 }
 
+// The sentence on each output of `outputs` that tells summaries.
+void tellSentence(const SummarySentence& sentence, unsigned outputs)
+{
+    for (const OutputRow& row : outputTable)
+        if (row.tellSentence && (outputs & outputBit(row.kind))) row.tellSentence(sentence);
+}
+
 }  // namespace
 
 std::u16string calmNamesText(const HeldContacts& contacts)
@@ -96,13 +101,13 @@ std::u16string calmChangesText(const uint32_t (&perType)[TRACKED_TYPE_COUNT])
     return out;
 }
 
-void raiseFlappingSummary(const CalmNotice& n, uint32_t held, unsigned outputs, const CalmOptions& options)
+void raiseFlappingSummary(const Notification& notice, uint32_t held, unsigned outputs, const CalmOptions& options)
 {
+    Notification summary = notice;
     // One held change is shown as itself, with the type's own popup template.
-    const char16_t* popupTemplate = held == 1 ? nullptr : options.CalmTemplate[n.typeIndex];
-    if (has(outputs, KIND_POPUP)) RaiseFlappingPopup(n.contact, n.typeIndex, n.isRemoval, popupTemplate, n.variables, n.count);
-    if (has(outputs, KIND_SOUND)) playTypeSound(n.typeIndex, n.isRemoval);
-    if (has(outputs, KIND_SPEAK)) speakChange(n.contact, n.typeIndex, n.isRemoval, n.variables, n.count);
+    summary.popupTemplate = held == 1 ? nullptr : options.CalmTemplate[notice.typeIndex];
+    for (const OutputRow& row : outputTable)
+        if (row.noisy && (outputs & outputBit(row.kind))) row.produce(summary);
 }
 
 void raiseBurstSummary(int typeIndex, const HeldContacts& contacts, unsigned outputs, const CalmOptions& options)
@@ -113,9 +118,7 @@ void raiseBurstSummary(int typeIndex, const HeldContacts& contacts, unsigned out
                          count = countText(contacts.all.size());
     const std::u16string sentence = expanded(first, options.CalmBurstTemplate,
                                              {u"count", count.c_str(), u"type", type.c_str(), u"names", names.c_str()});
-    if (has(outputs, KIND_POPUP)) RaiseSummaryPopup(typeIndex, first, sentence.c_str(), names.c_str());
-    if (has(outputs, KIND_SOUND)) playTypeSound(typeIndex, false);
-    if (has(outputs, KIND_SPEAK)) speakText(first, sentence.c_str());
+    tellSentence({typeIndex, first, sentence.c_str(), names.c_str()}, outputs);
 }
 
 void raiseDigest(const uint32_t (&perType)[TRACKED_TYPE_COUNT], const HeldContacts& contacts,
@@ -131,5 +134,6 @@ void raiseDigest(const uint32_t (&perType)[TRACKED_TYPE_COUNT], const HeldContac
     const std::u16string changes = calmChangesText(perType), names = calmNamesText(contacts), count = countText(total);
     const std::u16string text = expanded(nullptr, options.CalmDigestTemplate, {u"changes", changes.c_str(), u"names",
                                                                                names.c_str(), u"count", count.c_str()});
-    RaiseSummaryPopup(lookOf, contacts.first.front(), translateWide(u"While you were away"), text.c_str());
+    tellSentence({lookOf, contacts.first.front(), translateWide(u"While you were away"), text.c_str()},
+                 outputBit(KIND_POPUP));
 }

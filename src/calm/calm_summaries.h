@@ -37,7 +37,7 @@ std::u16string calmChangesText(const uint32_t (&perType)[TRACKED_TYPE_COUNT]);
 // burst's that held one contact's changes only), with `notice`'s variables
 // (the count among them), to the outputs in `outputs`. One change held is
 // shown as that change, with the type's own popup template.
-void raiseFlappingSummary(const CalmNotice& notice, uint32_t held, unsigned outputs, const CalmOptions& options);
+void raiseFlappingSummary(const Notification& notice, uint32_t held, unsigned outputs, const CalmOptions& options);
 // A burst of `typeIndex` that held changes of several contacts: popup, sound
 // and spoken sentence, each in `outputs`.
 void raiseBurstSummary(int typeIndex, const HeldContacts& contacts, unsigned outputs, const CalmOptions& options);

@@ -2,10 +2,10 @@
 // the General page browses for the log file, and the options layer does the
 // rest from the type's descriptor tables.
 #include "host/bindings.h"
+#include "host/plugin_facts.h"
 #include "host/translation_guard.h"
 #include "options/options_pages.h"
 #include "options/type_options.h"
-#include "plugin/plugin_state.h"
 #include "resources/resource.h"
 #include "tracking/tracked_types.h"
 
@@ -50,7 +50,7 @@ void browseForLogFile(HWND page)
     std::memset(&dialog, 0, sizeof dialog);
     dialog.lStructSize = OPEN_FILE_RECORD_SIZE;
     dialog.hwndOwner = page;
-    dialog.hInstance = static_cast<HINSTANCE>(plugin.moduleInstance);
+    dialog.hInstance = static_cast<HINSTANCE>(pluginInstance());
     dialog.lpstrFilter = reinterpret_cast<LPCWSTR>(filter.c_str());
     dialog.lpstrFile = path;
     dialog.nMaxFile = OPTION_TEXT_SIZE;

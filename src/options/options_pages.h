@@ -8,10 +8,24 @@
 
 #include <cstdint>
 
-// Handler of the options dialog's initialisation: adds up to 29 pages, all
-// History pages first (General and Notifications per type, then the calm
-// notifications page), then the popup pages, then the Speak pages.
-int HOSTAPI OptInit(WParam dialog, LParam);
+// The host's page flags of Kestrine's pages: the History pages', and those
+// of the companions' groups (and of its features' own pages).
+constexpr uint32_t HISTORY_PAGE_FLAGS = 2 | 4;
+constexpr uint32_t COMPANION_PAGE_FLAGS = 4;
+
+// A page of the library's dialog `dialogId`, zero-filled but for what is given.
+OptionsPageRecord MakeOptionsPage(const char* title, const char* group, int dialogId, PageDialogProc procedure,
+                                  uint32_t flags);
+void AddOptionsPage(WParam dialog, const OptionsPageRecord& record);
+
+// The pages of every type, for the options dialog's initialisation (in this
+// order, with the features' pages after the History ones): General and
+// Notifications per type under "History"; the popup pages under "Popups"
+// when there is a popup companion; the Speak pages under "Speak" when the
+// plug-in's own speech templates apply.
+void AddTypeHistoryPages(WParam dialog);
+void AddPopupPages(WParam dialog);
+void AddSpeakPages(WParam dialog);
 
 // The page procedures of one type, called through the per-type forwarders
 // the pages are registered with. The popup page lives in popups/, the
@@ -20,8 +34,6 @@ intptr_t GeneralPageProc(int typeIndex, void* window, unsigned message, WParam w
 intptr_t SpeakPageProc(int typeIndex, void* window, unsigned message, WParam wParam, LParam lParam);
 intptr_t PopupSettingsPageProc(int typeIndex, void* window, unsigned message, WParam wParam, LParam lParam);
 intptr_t OutputGridPageProc(int typeIndex, void* window, unsigned message, WParam wParam, LParam lParam);
-// The calm notifications page (calm_page_win32.cpp), one for all types.
-intptr_t HOSTAPI_WINDOW CalmPageProc(void* window, uint32_t message, WParam wParam, LParam lParam);
 
 // The labels of check boxes 1075 and 1076 (change, removal): translated
 // formats filled with the type's description in lower case. A dialog

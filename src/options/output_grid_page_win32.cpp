@@ -4,11 +4,11 @@
 // the choices until Apply writes one flag per contact and output.
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/plugin_facts.h"
 #include "host/protocols.h"
 #include "host/translation_guard.h"
 #include "host/window_classes.h"
 #include "options/options_pages.h"
-#include "plugin/plugin_state.h"
 #include "resources/resource.h"
 #include "tracking/enable_rules.h"
 #include "tracking/tracked_types.h"
@@ -167,7 +167,7 @@ HIMAGELIST createCellImages()
     int width = GetSystemMetrics(SM_CXSMICON), height = GetSystemMetrics(SM_CYSMICON);
     HIMAGELIST images = ImageList_Create(width, height, imageListColours(), IMAGE_LIST_START, IMAGE_LIST_GROWTH);
     if (!images) return nullptr;
-    auto instance = static_cast<HINSTANCE>(plugin.moduleInstance);
+    auto instance = static_cast<HINSTANCE>(pluginInstance());
     for (int id : cellIcons) {
         auto icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_ICON, width, height, 0));
         ImageList_AddIcon(images, icon);  // the list keeps its own copy

@@ -7,9 +7,7 @@
 #include "host/host_names.h"
 #include "host/translation_guard.h"
 #include "host/wide_text.h"
-#include "options/options_pages.h"
 #include "outputs/sounds_speech.h"
-#include "plugin/plugin_state.h"
 #include "popups/popups.h"
 #include "resources/resource.h"
 #include "tracking/enable_rules.h"
@@ -106,7 +104,6 @@ TypeContext contexts[TRACKED_TYPE_COUNT];
 TypeOptions staging[TRACKED_TYPE_COUNT];  // written on the main thread only
 std::shared_ptr<const TypeOptions> published[TRACKED_TYPE_COUNT];
 std::mutex publishMutex;  // guards the pointers in `published`, not the records
-HookHandle optionsDialogHook = nullptr;
 
 // One protocol filter per type, as the protocol list wants a plain function.
 template <int TypeIndex>
@@ -237,12 +234,6 @@ void PublishTypeOptionsOfRecord(const void* record)
         }
 }
 
-void ResetTypeOptions()
-{
-    std::lock_guard<std::mutex> guard(publishMutex);
-    for (auto& record : published) record.reset();
-}
-
 void InitOptions()
 {
     for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) {
@@ -266,11 +257,11 @@ void InitOptions()
         LoadOptionsTable(TypeOptionsTable(i, SpeakControlsOf(i), SPEAK_CONTROL_COUNT));
         publish(i);
     }
-    optionsDialogHook = hookEvent(hostnames::EV_OPT_INITIALISE, OptInit);
 }
 
 void DeInitOptions()
 {
-    unhookEvent(optionsDialogHook);
-    optionsDialogHook = nullptr;
+    // Back to the zeroed records of a plug-in that has not loaded its options.
+    std::lock_guard<std::mutex> guard(publishMutex);
+    for (auto& record : published) record.reset();
 }

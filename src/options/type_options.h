@@ -68,14 +68,11 @@ const OptionsControl* SpeakControlsOf(int typeIndex);   // null without own spee
 // type binds no rows.
 OptionsTable TypeOptionsTable(int typeIndex, const OptionsControl* rows, int count);
 
-// Modules loaded: loads every type's options and hooks the options dialog
-// ("Opt/Initialise"); pre-shutdown: removes that hook. Main thread.
+// Modules loaded: computes the defaults and loads every type's options;
+// pre-shutdown: back to the zeroed records of a plug-in that has not loaded
+// them. Main thread.
 void InitOptions();
 void DeInitOptions();
-
-// Back to the zeroed records of a plug-in that has not loaded its options;
-// for a second Load in one process.
-void ResetTypeOptions();
 
 // Loads one of the type's tables into its staging record and publishes the
 // record: what an options page's Apply does after writing the settings.

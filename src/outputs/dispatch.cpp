@@ -1,95 +1,41 @@
-// Dispatch: the variable list of a report, the outputs in their fixed order,
-// and the forwarding to a metacontact.
+// Dispatch: the variable list of a report, the outputs in their fixed order
+// (those of the output table), and the forwarding to a metacontact.
 #include "outputs/dispatch.h"
 
-#include "calm/calm_options.h"
-#include "calm/calm_rules.h"
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/plugin_facts.h"
 #include "host/translation_guard.h"
-#include "outputs/history.h"
-#include "outputs/log_file.h"
-#include "outputs/sounds_speech.h"
-#include "plugin/plugin_state.h"
-#include "popups/popups.h"
-#include "recent_changes/recent_changes.h"
 #include "tracking/enable_rules.h"
 #include "tracking/suppression.h"
 #include "tracking/tracked_types.h"
 
-#include <cstring>
+#include <atomic>
 
 namespace {
 
-struct Report {
-    int typeIndex;
-    bool hadStoredCopy;
-    bool isRemoval;
-    bool isMain;
-    const char16_t* const* variables;
-    int count;
-};
+std::atomic<ReportObserver> reportObserver{nullptr};
+std::atomic<NoisyGate> noisyGate{nullptr};
 
-void historyOutput(ContactHandle target, const Report& r)
+// Each output of `raised` in table order; none once shutdown has begun,
+// even in the middle of a report.
+void produce(const Notification& n, unsigned raised)
 {
-    addHistoryEvent(target, trackedTypes[r.typeIndex].eventType, r.isRemoval ? 1 : 0, r.variables, r.count);
-}
-
-void fileOutput(ContactHandle target, const Report& r)
-{
-    writeLogLine(target, r.typeIndex, r.isRemoval, r.variables, r.count);
-}
-
-void popupOutput(ContactHandle target, const Report& r)
-{
-    RaiseChangePopup(target, r.typeIndex, r.isRemoval, r.variables, r.count);
-}
-
-void soundOutput(ContactHandle, const Report& r) { playTypeSound(r.typeIndex, r.isRemoval); }
-
-void speechOutput(ContactHandle target, const Report& r)
-{
-    speakChange(target, r.typeIndex, r.isRemoval, r.variables, r.count);
-}
-
-struct Output {
-    NotificationKind kind;
-    void (*produce)(ContactHandle target, const Report& r);
-};
-
-// In the order a report reaches them; the last three are the noisy ones.
-const Output logOutputs[] = {{KIND_HISTORY, historyOutput}, {KIND_FILE, fileOutput}};
-const Output noisyOutputs[] = {{KIND_POPUP, popupOutput}, {KIND_SOUND, soundOutput}, {KIND_SPEAK, speechOutput}};
-
-// Each output that is on for the target, one after the other; none once
-// shutdown has begun, even in the middle of a report.
-template <size_t N>
-void produce(const Output (&outputs)[N], ContactHandle target, const Report& r)
-{
-    for (const Output& output : outputs) {
+    for (const OutputRow& row : outputTable) {
         if (shutdownHasBegun()) return;
-        if (isKindEnabled(r.typeIndex, target, output.kind)) output.produce(target, r);
+        if (raised & outputBit(row.kind)) row.produce(n);
     }
 }
 
-// With a calm rule on, the rules say which of the outputs on for the target
-// are raised now; the others are held (calm/calm_rules.h).
-void produceCalmly(ContactHandle target, const Report& r)
+void produceOutputs(ContactHandle target, const Notification& report, bool hadStoredCopy, bool isMain)
 {
-    const unsigned raised = calmOutputsFor(
-        {target, r.typeIndex, r.isRemoval, r.variables, r.count, calmOutputsOn(r.typeIndex, target)});
-    for (const Output& output : noisyOutputs) {
-        if (shutdownHasBegun()) return;
-        if ((raised >> output.kind) & 1u) output.produce(target, r);
-    }
-}
-
-void produceOutputs(ContactHandle target, const Report& r)
-{
-    produce(logOutputs, target, r);
-    if (!r.isMain || shutdownHasBegun() || !mayNotify(target, r.typeIndex, r.hadStoredCopy)) return;
-    if (CalmRulesOn()) produceCalmly(target, r);
-    else produce(noisyOutputs, target, r);
+    Notification n = report;
+    n.contact = target;
+    produce(n, outputsOn(n.typeIndex, target, 0, LOG_KINDS_END));
+    if (!isMain || shutdownHasBegun() || !mayNotify(target, n.typeIndex, hadStoredCopy)) return;
+    n.outputs = outputsOn(n.typeIndex, target, LOG_KINDS_END, KIND_COUNT);
+    const NoisyGate gate = noisyGate.load(std::memory_order_acquire);
+    produce(n, gate && n.outputs ? gate(n) : n.outputs);
 }
 
 // The metacontact that sees this change too: only for types not tracked on
@@ -122,14 +68,20 @@ bool dispatchChange(int typeIndex, bool hadStoredCopy, bool isChange, ContactHan
     variables[3] = newText;
     if (type.addExtraVariables) type.addExtraVariables(contact, variables, 4);
 
-    Report report{typeIndex, hadStoredCopy, !isChange, isMain, variables, count};
-    // Kept for the recent-changes window whatever the outputs do with it.
-    if (!shutdownHasBegun()) noteRecentChange(typeIndex, contact, report.isRemoval, variables, count);
-    produceOutputs(contact, report);
+    const Notification report{contact, typeIndex, !isChange, variables, count, 0, nullptr};
+    // Kept for the recent-changes window (and anything else that watches)
+    // whatever the outputs do with it.
+    if (ReportObserver observer = reportObserver.load(std::memory_order_acquire); observer && !shutdownHasBegun())
+        observer(report);
+    produceOutputs(contact, report, hadStoredCopy, isMain);
     if (!shutdownHasBegun())
-        if (ContactHandle meta = forwardingTarget(typeIndex, contact)) produceOutputs(meta, report);
+        if (ContactHandle meta = forwardingTarget(typeIndex, contact)) produceOutputs(meta, report, hadStoredCopy, isMain);
 
     for (int i = 5; i < count; i += 2) mmi.free(const_cast<char16_t*>(variables[i]));
     mmi.free(variables);
     return true;
 }
+
+void setReportObserver(ReportObserver observer) { reportObserver.store(observer, std::memory_order_release); }
+
+void setNoisyGate(NoisyGate gate) { noisyGate.store(gate, std::memory_order_release); }

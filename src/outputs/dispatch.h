@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/host_api.h"
+#include "outputs/output_table.h"
 
 // Runs on the queue's worker thread. Texts may be null or empty: they then
 // show as the translated "<empty>". Only with `isMain` are popup, sound and
@@ -10,3 +11,15 @@
 // each output's own failures do not count.
 bool dispatchChange(int typeIndex, bool hadStoredCopy, bool isChange, ContactHandle contact, const char16_t* oldText,
                     const char16_t* newText, bool isMain);
+
+// What features beyond the outputs do with a report, installed by the
+// plug-in at modules-loaded before the queue starts (null: nothing). Both
+// run on the worker thread.
+//  - the observer sees every report once, before any output, whatever the
+//    outputs do with it (`outputs` holds no bits then);
+//  - the gate is asked, for a notification that passed the suppression gate,
+//    which of its noisy outputs (`outputs`) to raise now; the others it holds.
+typedef void (*ReportObserver)(const Notification& report);
+typedef unsigned (*NoisyGate)(const Notification& notification);
+void setReportObserver(ReportObserver observer);
+void setNoisyGate(NoisyGate gate);

@@ -5,8 +5,9 @@
 
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/plugin_facts.h"
+#include "host/settings_keys.h"
 #include "platform/platform.h"
-#include "plugin/plugin_state.h"
 #include "tracking/tracked_types.h"
 
 #include <cstdio>
@@ -34,7 +35,7 @@ void registerHistoryEvent(int typeIndex)
     std::snprintf(description, sizeof description, "%s Change", type.description);
     const char* templates[2] = {changeTemplate, removalTemplate};
 
-    void* icon = platformLoadSmallIcon(plugin.moduleInstance, type.iconId);
+    void* icon = platformLoadSmallIcon(pluginInstance(), type.iconId);
     if (serviceExists(hostnames::HE_REGISTER)) {
         HistoryEventType record;
         std::memset(&record, 0, sizeof record);

@@ -80,13 +80,28 @@ void createFoldersAlong(const char16_t* fileName)
     }
 }
 
+
+void forgetCutLines()
+{
+    std::lock_guard<std::mutex> guard(cutLinesMutex);
+    for (char16_t* file : filesEndingInACutLine) file[0] = 0;
+}
+
 }  // namespace
+
+void startLogFile() { forgetCutLines(); }
+
+void stopLogFile() { forgetCutLines(); }
+
+bool logFileTakes(const TypeOptions& options, bool isRemoval)
+{
+    return isRemoval ? options.FileTrackRemoves : options.FileTrackChanges;
+}
 
 void writeLogLine(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* const* variables, int count)
 {
     std::shared_ptr<const TypeOptions> options = TypeOptionsOf(typeIndex);
-    if (!options) return;
-    if (!(isRemoval ? options->FileTrackRemoves : options->FileTrackChanges)) return;
+    if (!options || !logFileTakes(*options, isRemoval)) return;
     const char16_t* templateText = isRemoval ? options->FileTemplateRemoved : options->FileTemplateChanged;
 
     TextBuffer line{};

@@ -10,7 +10,6 @@
 #include "outputs/template.h"
 #include "outputs/text_buffer.h"
 #include "platform/platform.h"
-#include "plugin/plugin_state.h"
 #include "tracking/tracked_types.h"
 
 #include <cstdio>
@@ -54,10 +53,15 @@ void registerSound(int typeIndex, bool isRemoval)
 }
 
 // The plug-in's own speech: its template expanded and handed over as text.
+bool ownSpeechSwitchedOn(const TypeOptions& options, bool isRemoval)
+{
+    return isRemoval ? options.SpeakTrackRemoves : options.SpeakTrackChanges;
+}
+
 void speakOwnTemplate(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* const* variables, int count)
 {
     std::shared_ptr<const TypeOptions> options = TypeOptionsOf(typeIndex);
-    if (isRemoval ? !options->SpeakTrackRemoves : !options->SpeakTrackChanges) return;
+    if (!ownSpeechSwitchedOn(*options, isRemoval)) return;
     const char16_t* templateText = isRemoval ? options->SpeakTemplateRemoved : options->SpeakTemplateChanged;
     TextBuffer text{};
     expandTemplate(text, contact, templateText, variables, count);
@@ -77,6 +81,12 @@ void speakText(ContactHandle contact, const char16_t* text)
         callService(hostnames::SPEAK_SAY, reinterpret_cast<WParam>(contact), reinterpret_cast<LParam>(narrow));
         mmi.free(narrow);
     }
+}
+
+bool speechWouldSay(const TypeOptions& options, bool isRemoval)
+{
+    return serviceExists(hostnames::SPEAK_SAY_EX) ||
+           (serviceExists(hostnames::SPEAK_SAY) && ownSpeechSwitchedOn(options, isRemoval));
 }
 
 bool ownSpeechTemplatesApply()

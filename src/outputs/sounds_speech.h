@@ -15,6 +15,13 @@ bool ownSpeechTemplatesApply();
 // through "Speak/Say"; nothing with neither, or with a null text.
 void speakText(ContactHandle contact, const char16_t* text);
 
+struct TypeOptions;
+
+// Whether speaking a change (or a removal) says anything: the companion's
+// "Speak/SayEx" speaks with its own templates; "Speak/Say" speaks the
+// plug-in's, when the type's options switch them on.
+bool speechWouldSay(const TypeOptions& options, bool isRemoval);
+
 // The type's change (or removal) sound, by its untranslated name.
 void playTypeSound(int typeIndex, bool isRemoval);
 // A report spoken: through "Speak/SayEx" with the variables, else through the

@@ -4,9 +4,10 @@
 
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/menu_items.h"
 #include "host/protocols.h"
+#include "host/settings_keys.h"
 #include "host/translation_guard.h"
-#include "plugin/plugin_state.h"
 #include "tracking/enable_rules.h"
 #include "tracking/tracked_types.h"
 
@@ -17,10 +18,22 @@
 namespace {
 
 constexpr size_t NAME_SIZE = 256;
-constexpr int MENU_POSITION = 1000090020;
-// The host's flags: the root becomes the popup, each type item a child of it.
-constexpr uint32_t ROOT_ITEM_FLAGS = 0xC0;
-constexpr uint32_t TYPE_ITEM_FLAGS = 0x140;
+
+// Contact-menu item slots. Unified layout: one per type, [typeIndex].
+// Separate layout: two per type, [2 * typeIndex] for the log pair and
+// [2 * typeIndex + 1] for the notification pair.
+constexpr int MENU_ITEM_SLOTS = 2 * TRACKED_TYPE_COUNT;
+
+// The item handles as the host returned them at Load (0 for an item the host
+// did not add), and the layout they were made for. Written at Load, read by
+// the menu handler, both on the main thread.
+struct ContactMenu {
+    int UnifiedContextMenus = 0;
+    intptr_t root = 0;
+    intptr_t enableItems[MENU_ITEM_SLOTS] = {};
+    intptr_t disableItems[MENU_ITEM_SLOTS] = {};
+};
+ContactMenu menu;
 
 // A kind range and the value a switching service writes over it.
 struct KindSwitch {
@@ -106,63 +119,37 @@ intptr_t addItem(const TypeMenuItem& entry, int typeIndex, void* icon)
     createServiceParam(service, entry.service, typeIndex);
     // Only the format is translated: the description stays the table's.
     std::snprintf(text, sizeof text, translateNarrowFormat(entry.textFormat), type.description);
-    return addContactMenuChild(text, service, typeIndex, icon);
-}
-
-void showItem(intptr_t item, bool shown)
-{
-    MenuItemRecord record;
-    std::memset(&record, 0, sizeof record);
-    record.cbSize = sizeof record;
-    record.flags = shown ? MENU_APPLY_FLAGS : MENU_APPLY_FLAGS | MENU_FLAG_HIDDEN;
-    callService(hostnames::CLIST_MODIFY_MENU_ITEM, static_cast<WParam>(item), reinterpret_cast<LParam>(&record));
+    return addContactMenuChild(menu.root, text, service, typeIndex, icon);
 }
 
 // Of a pair only the item that would change the current state is shown.
 void showPair(int slot, bool supported, bool enabled)
 {
-    showItem(plugin.enableItems[slot], supported && !enabled);
-    showItem(plugin.disableItems[slot], supported && enabled);
+    showMenuItem(menu.enableItems[slot], supported && !enabled);
+    showMenuItem(menu.disableItems[slot], supported && enabled);
 }
 
 }  // namespace
 
-void addContactMenuRoot()
+void startContactMenu()
 {
-    MenuItemRecord record;
-    std::memset(&record, 0, sizeof record);
-    record.cbSize = sizeof record;
-    record.name = "Kestrine";
-    record.flags = ROOT_ITEM_FLAGS;
-    record.position = MENU_POSITION;
-    record.popupParent = -1;
-    record.popupPosition = MENU_POSITION;
-    plugin.menuRoot = callService(hostnames::CLIST_ADD_CONTACT_MENU_ITEM, 0, reinterpret_cast<LParam>(&record));
+    menu = ContactMenu{};
+    menu.UnifiedContextMenus = readByteSetting(nullptr, KESTRINE_MODULE, "UnifiedContextMenus", 0);
+    menu.root = addContactMenuRoot();
 }
 
-intptr_t addContactMenuChild(const char* text, const char* service, int position, void* icon)
-{
-    MenuItemRecord record;
-    std::memset(&record, 0, sizeof record);
-    record.cbSize = sizeof record;
-    record.name = text;
-    record.flags = TYPE_ITEM_FLAGS;
-    record.position = position;
-    record.icon = icon;
-    record.service = service;
-    record.popupParent = plugin.menuRoot;
-    record.popupPosition = MENU_POSITION;
-    return callService(hostnames::CLIST_ADD_CONTACT_MENU_ITEM, 0, reinterpret_cast<LParam>(&record));
-}
+intptr_t contactMenuRoot() { return menu.root; }
+
+bool contactMenusAreUnified() { return menu.UnifiedContextMenus != 0; }
 
 void addTypeMenuItems(int typeIndex, void* icon)
 {
-    if (plugin.UnifiedContextMenus) {
+    if (menu.UnifiedContextMenus) {
         for (const TypeMenuItem& entry : unifiedItems)
-            (entry.enables ? plugin.enableItems : plugin.disableItems)[typeIndex] = addItem(entry, typeIndex, icon);
+            (entry.enables ? menu.enableItems : menu.disableItems)[typeIndex] = addItem(entry, typeIndex, icon);
     } else {
         for (const TypeMenuItem& entry : separateItems)
-            (entry.enables ? plugin.enableItems : plugin.disableItems)[2 * typeIndex + entry.pair] = addItem(entry, typeIndex, icon);
+            (entry.enables ? menu.enableItems : menu.disableItems)[2 * typeIndex + entry.pair] = addItem(entry, typeIndex, icon);
     }
     for (const QueryService& query : queries) createTypeService(query.serviceFormat, typeIndex, query.service);
 }
@@ -173,7 +160,7 @@ int HOSTAPI onPreBuildContactMenu(WParam contactArg, LParam)
     const char* protocol = contactProtocol(contact);
     for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) {
         bool supported = isTypeEnabledForProtocol(i, protocol);
-        if (plugin.UnifiedContextMenus) {
+        if (menu.UnifiedContextMenus) {
             showPair(i, supported, supported && isAnyKindEnabledWithProtocol(i, contact, protocol, 0, KIND_COUNT));
         } else {
             showPair(2 * i, supported, supported && isAnyKindEnabledWithProtocol(i, contact, protocol, 0, LOG_KINDS_END));

@@ -1,20 +1,18 @@
-// The contact-list menu: its items and services, added at Load (their handles
-// are kept in the plug-in-wide state), and their visibility before it opens.
+// The contact-list menu: Kestrine's root item, the per-type items and
+// services added at Load, and their visibility before the menu opens.
 #pragma once
-
-#include "tracking/tracked_types.h"
 
 #include "host/host_api.h"
 
 #include <cstdint>
 
-// Start-up (Load): the root item, then each type's items and services.
-void addContactMenuRoot();
+// Load, main thread: reads "UnifiedContextMenus" (which layout the type
+// items take) and adds the root item; then, per type, its items and services.
+void startContactMenu();
 void addTypeMenuItems(int typeIndex, void* icon);
-// An item under the root that calls `service` with the contact; `position`
-// orders it among the root's items (the types' are their typeIndex). The
-// host copies the texts and the icon. Returns the host's handle.
-intptr_t addContactMenuChild(const char* text, const char* service, int position, void* icon);
+// The root item's handle, 0 when the host added none; features add their
+// items under it (host/menu_items.h).
+intptr_t contactMenuRoot();
+bool contactMenusAreUnified();
 // Handler of "CList/PreBuildContactMenu": shows and hides the items.
 int HOSTAPI onPreBuildContactMenu(WParam contact, LParam);
-

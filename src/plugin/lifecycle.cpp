@@ -1,49 +1,46 @@
 // Load, onModulesLoaded and onPreShutdown, step by step in their fixed order.
-// Each subsystem declares the steps it owns in its own header.
+// Each subsystem owns its state and declares the steps that start and stop
+// it in its own header; this file only calls them, and installs the
+// features (calm rules, recent changes) where the core offers a hook.
 #include "plugin/lifecycle.h"
 
 #include "calm/calm_options.h"
 #include "calm/calm_rules.h"
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/plugin_facts.h"
+#include "host/profile_paths.h"
+#include "host/settings_keys.h"
 #include "options/type_options.h"
+#include "outputs/dispatch.h"
 #include "outputs/history.h"
+#include "outputs/log_file.h"
 #include "outputs/sounds_speech.h"
 #include "plugin/contact_menu.h"
-#include "plugin/plugin_info.h"
-#include "plugin/plugin_state.h"
+#include "plugin/options_dialog.h"
+#include "plugin/updater_registration.h"
 #include "popups/popups.h"
 #include "recent_changes/recent_changes.h"
 #include "recent_changes/recent_changes_menu.h"
 #include "recent_changes/recent_changes_window.h"
 #include "tracking/change_detection.h"
+#include "tracking/connection_facts.h"
+#include "tracking/enable_rules.h"
 #include "tracking/queue_gate.h"
 #include "tracking/resident_keys.h"
-#include "tracking/suppression.h"
 #include "tracking/tracked_types.h"
 
-#include <cstring>
-
-PluginState plugin;
-
-void PluginState::reset()
-{
-    UnifiedContextMenus = 0;
-    PerDefaultLogSubcontacts = 1;
-    PerDefaultNotifySubcontacts = 0;
-    metacontactsAvailable = 0;
-    pendingQueue.store(nullptr);
-    trackingStarted.store(0);
-    shutdownBegun.store(false);
-    for (HookHandle& hook : hookHandles) hook = nullptr;
-    queueClosing.store(false);
-    queueUsers.store(0);
-    popupRelayWindow.store(nullptr);
-    menuRoot = 0;
-    for (int i = 0; i < MENU_ITEM_SLOTS; ++i) enableItems[i] = disableItems[i] = 0;
-}
-
 namespace {
+
+enum HookIndex {
+    HOOK_MODULES_LOADED,
+    HOOK_PRE_BUILD_CONTACT_MENU,
+    HOOK_SETTING_CHANGED,
+    HOOK_CONTACT_ADDED,
+    HOOK_PROTO_ACK,
+    HOOK_PRE_SHUTDOWN,
+    HOOK_COUNT
+};
 
 struct HookedEvent {
     const char* event;
@@ -60,63 +57,28 @@ const HookedEvent hookedEvents[HOOK_COUNT] = {
     {hostnames::EV_PRE_SHUTDOWN, onPreShutdown},
 };
 
-void readPluginWideFlags()
-{
-    plugin.UnifiedContextMenus = readByteSetting(nullptr, KESTRINE_MODULE, "UnifiedContextMenus", 0);
-    plugin.PerDefaultLogSubcontacts = readByteSetting(nullptr, KESTRINE_MODULE, "PerDefaultLogSubcontacts", 1);
-    plugin.PerDefaultNotifySubcontacts = readByteSetting(nullptr, KESTRINE_MODULE, "PerDefaultNotifySubcontacts", 0);
-}
+// Main thread only: from Load to pre-shutdown.
+HookHandle hookHandles[HOOK_COUNT] = {};
+HookHandle optionsDialogHook = nullptr;
 
-void markProtocolResidentKeys()
-{
-    int count = 0;
-    ProtocolDescriptor** protocols = nullptr;
-    callService(hostnames::PROTO_ENUM, reinterpret_cast<WParam>(&count), reinterpret_cast<LParam>(&protocols));
-    for (int i = 0; protocols && i < count; ++i) {
-        const char* name = protocols[i] ? protocols[i]->name : nullptr;
-        if (!name || !*name) continue;
-        // A key that would not fit is never written either: nothing to mark.
-        SettingKey key, resident;
-        if (connectTickKey(key, name) && residentName(resident, key)) markSettingResident(resident);
-        if (lastStatusKey(key, name) && residentName(resident, key)) markSettingResident(resident);
-        markProtocolResidentCopies(name);
-    }
-}
-
-void registerWithUpdater()
-{
-    if (!serviceExists(hostnames::UPDATER_REGISTER)) return;
-    static char versionText[16];
-    formatVersionText(pluginInfo.version, versionText);
-    static const char versionPrefix[] = "Kestrine ";
-    UpdaterRecord record;
-    std::memset(&record, 0, sizeof record);
-    record.cbSize = sizeof(UpdaterRecord);
-    record.componentName = pluginInfo.shortName;
-    record.registrationText = "UpdaterAUTOREGISTER";
-    record.versionPageUrl = "http://kestrine.invalid/version.txt";
-    record.versionPrefix = versionPrefix;
-    record.versionPrefixLength = static_cast<int>(std::strlen(versionPrefix));
-    record.downloadUrl = "http://kestrine.invalid/kestrineW.zip";
-    record.version = versionText;
-    record.versionLength = static_cast<int>(std::strlen(versionText));
-    record.changelogUrl = "http://kestrine.invalid/changes.txt";
-    callService(hostnames::UPDATER_REGISTER, 0, reinterpret_cast<LParam>(&record));
-}
+// Who runs each kind of the queue's calls, and who frees one dropped unrun.
+const QueuedCallKinds queuedCallKinds = {
+    {runPendingChange, dropPendingChange},  // CALL_EXAMINATION
+    {runCalmCall, dropCalmCall},            // CALL_CALM_RULES
+};
 
 }  // namespace
 
 int loadPlugin(PluginLink* link)
 {
-    // A host loads the library once; starting from a clean state also keeps
-    // a second Load in one process (tests, a reloading host) from seeing the
-    // last run's flags.
-    plugin.reset();
-    ResetTypeOptions();
-    ResetCalmOptions();
+    // Every step starts its subsystem from a clean state, so a second Load
+    // in one process (tests, a reloading host) sees nothing of the last run.
+    markPluginLoaded();
+    startChangeDetection();
     bindHost(link);
-    readPluginWideFlags();
-    addContactMenuRoot();
+    openProfilePaths();
+    startEnableRules();
+    startContactMenu();
     for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) {
         markFixedModuleResidentCopy(i);
         registerHistoryEvent(i);
@@ -125,35 +87,39 @@ int loadPlugin(PluginLink* link)
         callService(hostnames::ICON_RELEASE, reinterpret_cast<WParam>(icon), 0);
         registerTypeSounds(i);
     }
-    for (int i = 0; i < HOOK_COUNT; ++i) plugin.hookHandles[i] = hookEvent(hookedEvents[i].event, hookedEvents[i].handler);
+    for (int i = 0; i < HOOK_COUNT; ++i) hookHandles[i] = hookEvent(hookedEvents[i].event, hookedEvents[i].handler);
     return 0;
 }
 
 int HOSTAPI onModulesLoaded(WParam, LParam)
 {
-    plugin.metacontactsAvailable = serviceExists(hostnames::META_GET_META) ? 1 : 0;
+    detectMetacontacts();
     for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) registerSpeechType(i);
-    markSettingResident("Kestrine/CreationTickCount");
-    markProtocolResidentKeys();
+    markRunOnlySettingsResident();
     callService(hostnames::DBEDITOR_REGISTER_MODULE, reinterpret_cast<WParam>(KESTRINE_MODULE), 0);
     registerWithUpdater();
     InitOptions();
     InitCalmOptions();
+    optionsDialogHook = hookEvent(hostnames::EV_OPT_INITIALISE, OptInit);
+    startLogFile();
     startCalmRules();
+    setNoisyGate(calmNoisyGate);
+    setOwnStatusListener(calmOwnStatusChanged);
     CreatePopupRelay();
+    SetSummaryClickAction(OpenSummaryTarget);
     // Open before the queue, so the first report finds the list.
     openRecentChanges();
-    addRecentChangesMenus();
-    createPendingQueue();
+    setReportObserver(noteRecentChange);
+    addRecentChangesMenus(contactMenuRoot());
     // A queue that could not start leaves tracking off: no change is taken up.
-    if (plugin.pendingQueue) plugin.trackingStarted.store(1, std::memory_order_release);
+    if (openQueue(queuedCallKinds)) startTracking();
     return 0;
 }
 
 int HOSTAPI onPreShutdown(WParam, LParam)
 {
-    plugin.shutdownBegun.store(true, std::memory_order_release);
-    destroyPendingQueue();
+    markShutdownBegun();
+    closeQueue();
     // The window first: it takes its wake-up away before it goes, and it
     // opens histories through the relay window.
     CloseRecentChangesWindow();
@@ -161,10 +127,15 @@ int HOSTAPI onPreShutdown(WParam, LParam)
     DestroyPopupRelay();
     // The queue is gone, and with it the calls that would end what is held.
     stopCalmRules();
+    stopLogFile();
+    unhookEvent(optionsDialogHook);
+    optionsDialogHook = nullptr;
+    DeInitCalmOptions();
     DeInitOptions();
-    for (HookHandle& hook : plugin.hookHandles) {
+    for (HookHandle& hook : hookHandles) {
         unhookEvent(hook);
         hook = nullptr;
     }
+    closeProfilePaths();
     return 0;
 }

@@ -6,7 +6,6 @@
 #include "host/window_classes.h"
 #include "options/options_pages.h"
 #include "options/type_options.h"
-#include "plugin/plugin_state.h"
 #include "popups/popups.h"
 #include "resources/resource.h"
 #include "tracking/tracked_types.h"

@@ -5,7 +5,6 @@
 #include "host/host_names.h"
 #include "options/type_options.h"
 #include "platform/platform.h"
-#include "plugin/plugin_state.h"
 #include "popups/popups.h"
 
 #include <memory>
@@ -36,8 +35,7 @@ intptr_t HOSTAPI_WINDOW ChangePopupProc(void* window, unsigned message, WParam w
             std::shared_ptr<const TypeOptions> o = TypeOptionsOf(data->typeIndex);
             action = message == POPUP_MESSAGE_LEFT_CLICK ? o->PopupsLeftClick : o->PopupsRightClick;
             // Host windows open on the relay window's thread while this one waits.
-            platformSendMessage(plugin.popupRelayWindow.load(), POPUP_RELAY_MESSAGE, reinterpret_cast<WParam>(data->contact),
-                                action);
+            SendPopupAction(data->contact, static_cast<PopupAction>(action));
         }
         // Closing frees the record: nothing of it is read after this.
         if (action != POPUP_ACTION_NOTHING) platformSendMessage(window, POPUP_MESSAGE_CLOSE, 0, 0);
@@ -61,14 +59,13 @@ intptr_t HOSTAPI_WINDOW PreviewPopupProc(void* window, unsigned message, WParam 
 }
 
 // Not the type's click options: a summary is about many contacts, so a left
-// click opens what OpenSummaryTarget opens and any click closes it.
+// click opens what the plug-in set as the summary's target
+// (SetSummaryClickAction) and any click closes it.
 intptr_t HOSTAPI_WINDOW SummaryPopupProc(void* window, unsigned message, WParam wParam, LParam lParam)
 {
     if (isClick(message)) {
         const SummaryClickData* data = pluginDataOf<SummaryClickData>(window);
-        if (data && message == POPUP_MESSAGE_LEFT_CLICK)
-            platformSendMessage(plugin.popupRelayWindow.load(), POPUP_RELAY_SUMMARY_MESSAGE,
-                                reinterpret_cast<WParam>(data->firstContact), 0);
+        if (data && message == POPUP_MESSAGE_LEFT_CLICK) SendSummaryClick(data->firstContact);
         platformSendMessage(window, POPUP_MESSAGE_CLOSE, 0, 0);
         return 1;
     }

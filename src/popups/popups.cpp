@@ -127,6 +127,16 @@ bool HasPopupCompanion()
     return serviceExists(hostnames::POPUP_ADD_NARROW) || serviceExists(hostnames::POPUP_ADD_WIDE);
 }
 
+bool PopupsTrack(const TypeOptions& options, bool isRemoval)
+{
+    return isRemoval ? options.PopupsTrackRemoves : options.PopupsTrackChanges;
+}
+
+bool PopupWouldRaise(const TypeOptions& options, bool isRemoval)
+{
+    return HasPopupCompanion() && PopupsTrack(options, isRemoval);
+}
+
 namespace {
 
 // Change, preview and summary popups alike: false, with `data` still the
@@ -152,7 +162,7 @@ void raiseContactPopup(ContactHandle contact, int typeIndex, bool isRemoval, con
 {
     if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT) return;
     std::shared_ptr<const TypeOptions> o = TypeOptionsOf(typeIndex);
-    if (!(isRemoval ? o->PopupsTrackRemoves : o->PopupsTrackChanges)) return;
+    if (!PopupsTrack(*o, isRemoval)) return;
     if (!templateText) templateText = isRemoval ? o->PopupsTemplateRemoved : o->PopupsTemplateChanged;
     TextBuffer text{};
     expandTemplate(text, contact, templateText, variables, count);

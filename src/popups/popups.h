@@ -12,6 +12,10 @@ struct TypeOptions;
 
 // True when the host offers either popup service; asked anew every time.
 bool HasPopupCompanion();
+// Whether the type's options raise a popup for a change (or a removal).
+bool PopupsTrack(const TypeOptions& options, bool isRemoval);
+// The same, and a popup companion is there to show it.
+bool PopupWouldRaise(const TypeOptions& options, bool isRemoval);
 
 // What a click on a change popup does (PopupsLeftClick, PopupsRightClick).
 enum PopupAction : uint16_t {
@@ -44,12 +48,18 @@ struct SummaryClickData {
 // whose procedure runs a popup click's host action on that thread.
 void CreatePopupRelay();
 void DestroyPopupRelay();
+bool PopupRelayExists();
 
+// Through the relay window, synchronously: the host's action for the
+// contact, or the summary click's action with the summary's first contact.
+// Nothing while there is no relay window.
+void SendPopupAction(ContactHandle contact, PopupAction action);
+void SendSummaryClick(ContactHandle firstContact);
 
-// Where a click on a summary or digest popup goes, on the main thread: the
-// one place for it. The recent-changes window of every contact, or, when no
-// reports are kept ("RecentChangesLimit" 0), the first contact's history.
-void OpenSummaryTarget(ContactHandle firstContact);
+// What a left click on a summary or digest popup does, on the main thread;
+// installed by the plug-in at modules-loaded (null: nothing but closing).
+typedef void (*SummaryClickAction)(ContactHandle firstContact);
+void SetSummaryClickAction(SummaryClickAction action);
 
 // A popup of one change or removal, with the type's popup template, when
 // the type raises popups for it.
@@ -62,7 +72,7 @@ void RaiseFlappingPopup(ContactHandle contact, int typeIndex, bool isRemoval, co
                         const char16_t* const* variables, int count);
 // A popup that sums up several contacts' changes: `title` and `text` as
 // given, the colours and delay of the type's popups, and clicks that go to
-// OpenSummaryTarget (left) or close it (right). Nothing when the type's
+// the summary click's action (left) or close it (right). Nothing when the type's
 // popups are off for both changes and removals.
 void RaiseSummaryPopup(int typeIndex, ContactHandle firstContact, const char16_t* title, const char16_t* text);
 

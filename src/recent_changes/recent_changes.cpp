@@ -109,16 +109,18 @@ size_t recentChangesLimit()
     return sink.ring.capacity();
 }
 
-void noteRecentChange(int typeIndex, ContactHandle contact, bool isRemoval, const char16_t* const* variables, int count)
+void noteRecentChange(const Notification& report)
 {
+    const char16_t* const* variables = report.variables;
+    const int count = report.count;
     if (!sink.keeping.load(std::memory_order_relaxed) || !variables || count < 4) return;
     std::shared_ptr<RecentChange> change;
     try {
         change = std::make_shared<RecentChange>();
         change->time = platformUnixTime();
-        change->contact = contact;
-        change->typeIndex = typeIndex;
-        change->isRemoval = isRemoval;
+        change->contact = report.contact;
+        change->typeIndex = report.typeIndex;
+        change->isRemoval = report.isRemoval;
         assign(change->oldValue, variableNamed(variables, count, u"old"));
         assign(change->newValue, variableNamed(variables, count, u"new"));
         assign(change->message, variableNamed(variables, count, u"msg"));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/host_api.h"
+#include "outputs/output_table.h"
 #include "recent_changes/recent_changes_ring.h"
 
 #include <cstddef>
@@ -34,8 +35,7 @@ size_t recentChangesLimit();
 // has one, "msg"). Never calls the host and never waits for the window. A
 // report that finds no memory is dropped: the window is a convenience, the
 // other outputs do not depend on it.
-void noteRecentChange(int typeIndex, ContactHandle contact, bool isRemoval, const char16_t* const* variables,
-                      int count);
+void noteRecentChange(const Notification& report);
 
 // Main thread: appends to `out`, newest first, the reports kept whose
 // sequence number is above `after`, and re-arms the wake-up.

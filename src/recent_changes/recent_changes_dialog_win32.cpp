@@ -7,13 +7,13 @@
 // column widths are kept in module "Kestrine".
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/plugin_facts.h"
 #include "host/profile_paths.h"
 #include "host/settings_keys.h"
 #include "host/translation_guard.h"
 #include "options/options_table.h"
 #include "options/type_options.h"
 #include "platform/platform.h"
-#include "plugin/plugin_state.h"
 #include "popups/popups.h"
 #include "recent_changes/recent_changes.h"
 #include "recent_changes/recent_changes_view.h"
@@ -127,7 +127,7 @@ void addTypeIcons(HWND list)
     HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, TRACKED_TYPE_COUNT, 0);
     if (!images) return;
     for (const TrackedType& type : trackedTypes) {
-        HICON icon = static_cast<HICON>(platformLoadSmallIcon(plugin.moduleInstance, type.iconId));
+        HICON icon = static_cast<HICON>(platformLoadSmallIcon(pluginInstance(), type.iconId));
         ImageList_AddIcon(images, icon);
         platformDestroyIcon(icon);
     }
@@ -236,9 +236,7 @@ long selectedRow(HWND window)
 void openHistoryOf(const RecentChangesView& view, long row)
 {
     if (row < 0 || static_cast<size_t>(row) >= view.shownCount()) return;
-    platformSendMessage(plugin.popupRelayWindow.load(), POPUP_RELAY_MESSAGE,
-                        reinterpret_cast<WParam>(view.shownChange(static_cast<size_t>(row)).contact),
-                        POPUP_ACTION_SHOW_HISTORY);
+    SendPopupAction(view.shownChange(static_cast<size_t>(row)).contact, POPUP_ACTION_SHOW_HISTORY);
 }
 
 // The row's texts, tab between columns, as Unicode text on the clipboard.
@@ -407,7 +405,7 @@ void onInit(HWND window, RecentChangesView& view)
 {
     dialog.window = window;
     translateDialog(window);
-    dialog.icon = static_cast<HICON>(platformLoadSmallIcon(plugin.moduleInstance, IDI_KESTRINE));
+    dialog.icon = static_cast<HICON>(platformLoadSmallIcon(pluginInstance(), IDI_KESTRINE));
     if (dialog.icon) SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(dialog.icon));
     HWND list = listOf(window);
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
@@ -468,7 +466,7 @@ INT_PTR CALLBACK recentChangesProc(HWND window, UINT message, WPARAM wParam, LPA
 bool showDialog(RecentChangesView&)
 {
     if (!dialog.window)
-        CreateDialogParamW(static_cast<HINSTANCE>(plugin.moduleInstance), MAKEINTRESOURCEW(IDD_RECENT_CHANGES), nullptr,
+        CreateDialogParamW(static_cast<HINSTANCE>(pluginInstance()), MAKEINTRESOURCEW(IDD_RECENT_CHANGES), nullptr,
                            recentChangesProc, 0);
     if (!dialog.window) return false;
     ShowWindow(dialog.window, IsIconic(dialog.window) ? SW_RESTORE : SW_SHOW);

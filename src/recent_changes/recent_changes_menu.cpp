@@ -3,11 +3,11 @@
 
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/menu_items.h"
+#include "host/plugin_facts.h"
 #include "host/recent_changes_services.h"
 #include "host/translation_guard.h"
 #include "platform/platform.h"
-#include "plugin/contact_menu.h"
-#include "plugin/plugin_state.h"
 #include "recent_changes/recent_changes_view.h"
 #include "recent_changes/recent_changes_window.h"
 #include "resources/resource.h"
@@ -52,27 +52,15 @@ intptr_t HOSTAPI describeWindow(WParam, LParam recordArg, LParam)
     return 0;
 }
 
-void addMainMenuItem(void* icon)
-{
-    if (!serviceExists(hostnames::CLIST_ADD_MAIN_MENU_ITEM)) return;
-    MenuItemRecord record;
-    std::memset(&record, 0, sizeof record);
-    record.cbSize = sizeof record;
-    record.name = translateNarrow("Recent changes");
-    record.position = MAIN_MENU_POSITION;
-    record.icon = icon;
-    record.service = kestrinenames::RECENT_CHANGES_OPEN;
-    callService(hostnames::CLIST_ADD_MAIN_MENU_ITEM, 0, reinterpret_cast<LParam>(&record));
-}
-
 }  // namespace
 
-void addRecentChangesMenus()
+void addRecentChangesMenus(intptr_t contactMenuRoot)
 {
     createServiceParam(kestrinenames::RECENT_CHANGES_OPEN, openWindow, 0);
     createServiceParam(kestrinenames::RECENT_CHANGES_SHOWN, describeWindow, 0);
-    void* icon = platformLoadSmallIcon(plugin.moduleInstance, IDI_KESTRINE);
-    addContactMenuChild(translateNarrow("Recent changes..."), kestrinenames::RECENT_CHANGES_OPEN, CONTACT_ITEM_POSITION, icon);
-    addMainMenuItem(icon);
+    void* icon = platformLoadSmallIcon(pluginInstance(), IDI_KESTRINE);
+    addContactMenuChild(contactMenuRoot, translateNarrow("Recent changes..."), kestrinenames::RECENT_CHANGES_OPEN,
+                        CONTACT_ITEM_POSITION, icon);
+    addMainMenuItem(translateNarrow("Recent changes"), kestrinenames::RECENT_CHANGES_OPEN, MAIN_MENU_POSITION, icon);
     platformDestroyIcon(icon);
 }

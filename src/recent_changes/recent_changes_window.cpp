@@ -2,6 +2,8 @@
 // draws it where the build has one.
 #include "recent_changes/recent_changes_window.h"
 
+#include "host/bindings.h"
+#include "host/host_names.h"
 #include "recent_changes/recent_changes.h"
 #include "recent_changes/recent_changes_view.h"
 
@@ -10,17 +12,7 @@
 
 namespace {
 
-#if defined(_WIN32)
 const RecentChangesDialogOps& dialog = recentChangesDialog;
-#else
-// No windows in the native build: the view alone is the window, and a host
-// learns what it shows through the plug-in's service
-// (recent_changes/recent_changes_menu.cpp).
-bool showNothing(RecentChangesView&) { return true; }
-void doNothing() {}
-const RecentChangesDialogOps dialog = {showNothing, doNothing, doNothing};
-#endif
-
 std::unique_ptr<RecentChangesView> openView;
 
 }  // namespace
@@ -63,3 +55,11 @@ void RefreshRecentChangesWindow()
 }
 
 void RecentChangesDialogDestroyed() { openView.reset(); }
+
+// A summary names many contacts, so the window that lists them all is where
+// it leads; with no reports kept there is no such list, only the history.
+void OpenSummaryTarget(ContactHandle firstContact)
+{
+    if (recentChangesAreOpen() && recentChangesLimit() > 0) OpenRecentChangesWindow(nullptr);
+    else if (firstContact) callService(hostnames::HISTORY_SHOW, reinterpret_cast<WParam>(firstContact), 0);
+}

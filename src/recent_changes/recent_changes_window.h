@@ -14,6 +14,10 @@ class RecentChangesView;
 // is open, filters it so and brings it forward. Nothing while the sink is
 // closed (before modules-loaded, after pre-shutdown).
 void OpenRecentChangesWindow(ContactHandle contact);
+// Where a click on a summary or digest popup goes: the window of every
+// contact, or, when no reports are kept ("RecentChangesLimit" 0), the first
+// contact's history. Main thread.
+void OpenSummaryTarget(ContactHandle firstContact);
 // Closes the window and frees what it shows; nothing when it is closed.
 void CloseRecentChangesWindow();
 // The view the open window shows; null when the window is closed.
@@ -29,7 +33,11 @@ struct RecentChangesDialogOps {
     void (*viewChanged)();                  // the filter changed from outside (a menu)
     void (*close)();                        // destroys the dialog
 };
-extern const RecentChangesDialogOps recentChangesDialog;  // Windows build only
+// The Win32 dialog (recent_changes_dialog_win32.cpp), or, in the native
+// build, which has no windows, one that shows nothing: there the view alone
+// is the window, and a host learns what it shows through the plug-in's
+// service (recent_changes_menu.cpp).
+extern const RecentChangesDialogOps recentChangesDialog;
 
 // The dialog, as it goes (the user closed it, or close() above): the view
 // is freed. Called from its WM_DESTROY, after it took its wake-up away.

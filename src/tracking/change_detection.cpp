@@ -4,24 +4,30 @@
 
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/plugin_facts.h"
 #include "host/protocols.h"
 #include "host/settings_keys.h"
 #include "host/wide_text.h"
 #include "options/type_options.h"
 #include "outputs/dispatch.h"
 #include "outputs/history.h"
-#include "plugin/plugin_state.h"
 #include "tracking/delayed_call_queue.h"
 #include "tracking/enable_rules.h"
 #include "tracking/queue_gate.h"
 #include "tracking/tracked_types.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
 namespace {
 
 constexpr unsigned DISPLAY_TEXT_SIZE = 256;
+
+// Set by the main thread as the last step of modules-loaded, read by
+// setting-changed handlers on any thread: with release after the queue
+// exists, with acquire by the handler, so a handler that sees it sees the queue.
+std::atomic<bool> trackingStarted{false};
 
 // Every watched setting name; only asked for a name whose first letter is
 // that of one.
@@ -43,6 +49,7 @@ struct TypeMatch {
 
 bool pendingOfType(const QueuedCall* call, void* context)
 {
+    if (call->kind != CALL_EXAMINATION) return false;
     auto* change = static_cast<const PendingChange*>(call->param);
     return change && change->type == static_cast<TypeMatch*>(context)->type;
 }
@@ -88,7 +95,7 @@ void queueChange(DelayedCallQueue& queue, ContactHandle contact, int i, uint32_t
     if (superseded && superseded->linkedType >= 0) linked = superseded->linkedType;
 
     auto* change = new (std::nothrow) PendingChange{i, linked};
-    if (change && queue.add(delaySeconds * 1000u, contact, change)) {
+    if (change && queue.add(delaySeconds * 1000u, contact, change, CALL_EXAMINATION)) {
         dropPending(queue, contact, absorbed);
         dropPending(queue, contact, superseded);
     } else {
@@ -112,7 +119,7 @@ void handleWrite(ContactHandle contact, const SettingWrite& write)
         std::shared_ptr<const TypeOptions> options = TypeOptionsOf(i);
         if (options->TrackOnlyWhenNotOffline && contactStatus(contact, protocol) <= STATUS_OFFLINE) continue;
         if (!isAnyKindEnabledWithProtocol(i, contact, protocol, 0, KIND_COUNT)) continue;
-        if (plugin.metacontactsAvailable && !type.trackMetacontacts &&
+        if (metacontactsAvailable() && !type.trackMetacontacts &&
             callService(hostnames::META_GET_NUM_CONTACTS, reinterpret_cast<WParam>(contact), 0) > 0)
             continue;
         QueueUse use;
@@ -280,7 +287,7 @@ void examineNumber(int typeIndex, ContactHandle contact, bool isMain, const char
 {
     // Before modules-loaded finishes nothing is tracked, and nothing is kept
     // for later either.
-    if (!plugin.trackingStarted.load(std::memory_order_acquire)) return;
+    if (!trackingStarted.load(std::memory_order_acquire)) return;
     auto contact = reinterpret_cast<ContactHandle>(wParam);
     if (!contact || !write.module || !isWatchedSettingName(write.setting)) return;
     handleWrite(contact, write);
@@ -297,6 +304,14 @@ int HOSTAPI onSettingChanged(WParam wParam, LParam lParam)
         takeUpWrite(wParam, *write);
     return 0;
 }
+
+void startChangeDetection() { trackingStarted.store(false, std::memory_order_release); }
+
+void startTracking() { trackingStarted.store(true, std::memory_order_release); }
+
+bool trackingHasStarted() { return trackingStarted.load(std::memory_order_acquire); }
+
+void dropPendingChange(void* param) { delete static_cast<PendingChange*>(param); }
 
 void runPendingChange(ContactHandle contact, void* param)
 {

@@ -279,11 +279,12 @@ struct DelayedCallQueueShared {
 
     // ---- Operations ----
 
-    bool add(uint32_t delayMs, ContactHandle contact, void* param)
+    bool add(uint32_t delayMs, ContactHandle contact, void* param, uint8_t kind = 0)
     {
         auto* call = static_cast<QueuedCall*>(mmi.alloc(sizeof(QueuedCall)));
         if (!call) return false;  // nothing queued; param stays with the caller
         call->dueTick = platformTickCount() + delayMs;
+        call->kind = kind;
         call->contact = contact;
         call->param = param;
         call->sequence = nextSequence++;
@@ -356,7 +357,7 @@ void HOSTAPI runQueueWorker(void* arg)
         }
         shared->lock->leave();
         if (due) {
-            shared->handler(due->contact, due->param);
+            shared->handler(*due);
             mmi.free(due);
         } else if (wait) {
             // Event or time-out alike: the head is looked at again. An add of
@@ -449,11 +450,11 @@ DelayedCallQueue::~DelayedCallQueue()
 
 bool DelayedCallQueue::isRunning() const { return shared_ != nullptr; }
 
-bool DelayedCallQueue::add(uint32_t delayMs, ContactHandle contact, void* param)
+bool DelayedCallQueue::add(uint32_t delayMs, ContactHandle contact, void* param, uint8_t kind)
 {
     if (!shared_) return false;
     shared_->lock->enter();
-    bool queued = shared_->add(delayMs, contact, param);
+    bool queued = shared_->add(delayMs, contact, param, kind);
     shared_->lock->leave();
     return queued;
 }

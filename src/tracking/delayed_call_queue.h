@@ -12,12 +12,15 @@
 // memory manager; `param` belongs to whoever added the call until it runs.
 struct QueuedCall {
     uint32_t dueTick;  // tick count at which the call is due; wraps with the counter
+    uint8_t kind;      // what the call is, for its owner (tracking/queue_gate.h); the queue only keeps it
     ContactHandle contact;
     void* param;
     uint64_t sequence;  // order of adding, so calls due at the same tick keep it
 };
 
-typedef void (*QueuedCallHandler)(ContactHandle contact, void* param);
+// Runs one call that fell due, on the worker thread; the record is the
+// queue's and is freed after the handler returns.
+typedef void (*QueuedCallHandler)(const QueuedCall& call);
 
 struct DelayedCallQueueShared;
 
@@ -37,7 +40,7 @@ public:
     // These take the lock for their whole length; the lock is re-entrant.
     // The adding ones answer whether a call was queued: when not (no memory
     // for the record, or an inert queue), `param` stays with the caller.
-    bool add(uint32_t delayMs, ContactHandle contact, void* param);
+    bool add(uint32_t delayMs, ContactHandle contact, void* param, uint8_t kind = 0);
     bool addUnlessQueued(uint32_t delayMs, ContactHandle contact, void* param);
     void remove(ContactHandle contact);
     void removeExact(ContactHandle contact, void* param);

@@ -5,14 +5,23 @@
 #include "host/host_names.h"
 #include "host/protocols.h"
 #include "host/settings_keys.h"
-#include "plugin/plugin_state.h"
 #include "tracking/tracked_types.h"
 
+#include <atomic>
 #include <cstring>
 
 const char* const notificationKindNames[KIND_COUNT] = {"History", "File", "Popup", "Sound", "Speak"};
 
 namespace {
+
+// Read at Load and at modules-loaded on the main thread, before any worker
+// or handler asks; read from any thread afterwards.
+struct InheritanceFlags {
+    std::atomic<int> PerDefaultLogSubcontacts{1};
+    std::atomic<int> PerDefaultNotifySubcontacts{0};
+    std::atomic<bool> metacontactsAvailable{false};
+};
+InheritanceFlags flags;
 
 bool validType(int typeIndex) { return typeIndex >= 0 && typeIndex < TRACKED_TYPE_COUNT; }
 bool validKind(int kind) { return kind >= 0 && kind < KIND_COUNT; }
@@ -27,7 +36,7 @@ int inheritedDefault(int typeIndex, ContactHandle contact, int kind, bool mayInh
 {
     ContactHandle meta = metacontactOf(contact);
     if (!meta) return 1;
-    int inherit = kind >= LOG_KINDS_END ? plugin.PerDefaultNotifySubcontacts : plugin.PerDefaultLogSubcontacts;
+    int inherit = kind >= LOG_KINDS_END ? flags.PerDefaultNotifySubcontacts.load() : flags.PerDefaultLogSubcontacts.load();
     if (!inherit || !mayInherit) return 0;
     return kindEnabled(typeIndex, meta, kind, false) ? 1 : 0;
 }
@@ -44,9 +53,24 @@ bool kindEnabled(int typeIndex, ContactHandle contact, int kind, bool mayInherit
 
 }  // namespace
 
+void startEnableRules()
+{
+    flags.PerDefaultLogSubcontacts.store(readByteSetting(nullptr, KESTRINE_MODULE, "PerDefaultLogSubcontacts", 1));
+    flags.PerDefaultNotifySubcontacts.store(readByteSetting(nullptr, KESTRINE_MODULE, "PerDefaultNotifySubcontacts", 0));
+    flags.metacontactsAvailable.store(false);
+}
+
+void detectMetacontacts() { flags.metacontactsAvailable.store(serviceExists(hostnames::META_GET_META)); }
+
+bool metacontactsAvailable() { return flags.metacontactsAvailable.load(); }
+
+int perDefaultLogSubcontacts() { return flags.PerDefaultLogSubcontacts.load(); }
+
+int perDefaultNotifySubcontacts() { return flags.PerDefaultNotifySubcontacts.load(); }
+
 ContactHandle metacontactOf(ContactHandle contact)
 {
-    if (!plugin.metacontactsAvailable || !contact) return nullptr;
+    if (!metacontactsAvailable() || !contact) return nullptr;
     return callServiceForPointer<void>(hostnames::META_GET_META, reinterpret_cast<WParam>(contact));
 }
 

@@ -1,6 +1,7 @@
 // Whether a type is tracked for a protocol, and whether each output is on for
 // a contact, with subcontacts inheriting from their metacontact. The rules
-// keep no state: every answer comes from the database.
+// keep no per-contact state: every answer comes from the database, and from
+// the plug-in-wide inheritance flags read at start-up.
 #pragma once
 
 #include "host/host_api.h"
@@ -14,6 +15,17 @@ enum NotificationKind : int {
     KIND_COUNT = 5,
     LOG_KINDS_END = 2,  // [0, 2) are the log kinds, [2, 5) the notification kinds
 };
+
+// Load, main thread: reads the plug-in-wide flags that say whether a
+// subcontact without flags of its own inherits its metacontact's
+// ("PerDefaultLogSubcontacts" for the log kinds, default 1;
+// "PerDefaultNotifySubcontacts" for the notification kinds, default 0).
+// Modules loaded: asks whether the metacontacts companion is there.
+void startEnableRules();
+void detectMetacontacts();
+bool metacontactsAvailable();
+int perDefaultLogSubcontacts();
+int perDefaultNotifySubcontacts();
 
 // Names that are parts of the per-contact keys.
 extern const char* const notificationKindNames[KIND_COUNT];

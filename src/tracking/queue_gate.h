@@ -1,22 +1,35 @@
-// The plug-in's one delayed call queue, and the gate that keeps the
-// setting-changed handler off it while shutdown tears it down.
+// The plug-in's one delayed call queue, its kinds of call, and the gate that
+// keeps the setting-changed handler off it while shutdown tears it down.
 #pragma once
+
+#include "host/host_api.h"
+
+#include <cstdint>
 
 class DelayedCallQueue;
 
-// Modules loaded: the one queue; plugin.pendingQueue stays null when it
-// could not start, and tracking then stays off. Pre-shutdown: closes the gate
-// below, then tears the queue down, freeing the params of the calls dropped.
-//
-// Two kinds of call share the queue, told apart by their contact:
-//  - an examination: a real contact, and a PendingChange as its param, run
-//    by change detection (runPendingChange);
-//  - a calm call: calmCallContact(), an address that is no contact, and a
-//    param of the calm rules, run by runCalmCall (calm/calm_rules.h).
-// Change detection only ever looks at one real contact's calls, so it never
-// meets a calm call.
-void createPendingQueue();
-void destroyPendingQueue();
+// Every kind of call the queue carries; a call's kind says who runs it and
+// who frees its param when it is dropped unrun.
+enum QueuedCallKindIndex : uint8_t {
+    CALL_EXAMINATION,  // change detection: a real contact, a PendingChange as its param
+    CALL_CALM_RULES,   // the calm rules: no contact, a param of their own
+    QUEUED_CALL_KIND_COUNT
+};
+
+struct QueuedCallKind {
+    void (*run)(ContactHandle contact, void* param);  // on the worker; frees the param
+    void (*drop)(void* param);                        // at teardown, for a call that never ran
+};
+using QueuedCallKinds = QueuedCallKind[QUEUED_CALL_KIND_COUNT];
+
+// Modules loaded, main thread: the one queue, running each call by its kind
+// (the table must outlive the queue). False when it could not start: no
+// queue then, and tracking stays off.
+bool openQueue(const QueuedCallKinds& kinds);
+// Pre-shutdown, main thread: closes the gate below, waits until no handler
+// holds it, drops every call still queued (through its kind's drop) and
+// tears the queue down.
+void closeQueue();
 
 // Held by a handler for as long as it uses the queue. DESIGN: shutdown first
 // closes the gate, then waits until no handler holds it, and only then

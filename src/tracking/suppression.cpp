@@ -1,15 +1,13 @@
-// Facts that hold back popups, sounds and speech, and the gate that reads
-// them: new contacts, offline protocols and fresh connections. History and
-// the log file are never held back here.
-#include "calm/calm_rules.h"
+// The gate that reads the facts holding back popups, sounds and speech: new
+// contacts, offline protocols and fresh connections.
+#include "tracking/suppression.h"
+
 #include "host/bindings.h"
 #include "host/host_names.h"
 #include "host/protocols.h"
 #include "host/settings_keys.h"
 #include "options/type_options.h"
 #include "platform/platform.h"
-#include "plugin/plugin_state.h"
-#include "tracking/suppression.h"
 #include "tracking/tracked_types.h"
 
 namespace {
@@ -20,31 +18,7 @@ constexpr uint32_t SUPPRESSION_WINDOW_MS = 30000;
 // wrapped in between; comparing since + window with now would not be.
 bool withinWindow(uint32_t since, uint32_t now) { return now - since < SUPPRESSION_WINDOW_MS; }
 
-bool isOnline(int status) { return status > STATUS_OFFLINE; }
-
 }  // namespace
-
-int HOSTAPI onContactAdded(WParam contact, LParam)
-{
-    if (contact) writeNumberSetting(reinterpret_cast<ContactHandle>(contact), KESTRINE_MODULE, "CreationTickCount", SETTING_DWORD, platformTickCount());
-    return 0;
-}
-
-int HOSTAPI onProtocolAck(WParam, LParam lParam)
-{
-    auto* ack = reinterpret_cast<const AckRecord*>(lParam);
-    if (!ack || !ack->module || ack->type != ACKTYPE_STATUS || ack->result != ACKRESULT_SUCCESS) return 0;
-    int newStatus = static_cast<int>(ack->lParam);
-    // Both keys or nothing: a crossing recorded without its time would escape the window.
-    SettingKey statusKey, tickKey;
-    if (!lastStatusKey(statusKey, ack->module) || !connectTickKey(tickKey, ack->module)) return 0;
-    int lastStatus = static_cast<int>(readNumberSetting(nullptr, KESTRINE_MODULE, statusKey, STATUS_OFFLINE));
-    if (isOnline(newStatus) != isOnline(lastStatus)) writeNumberSetting(nullptr, KESTRINE_MODULE, tickKey, SETTING_DWORD, platformTickCount());
-    writeNumberSetting(nullptr, KESTRINE_MODULE, statusKey, SETTING_WORD, static_cast<uint32_t>(newStatus) & 0xFFFF);
-    // Back online: the digest of what was held, raised on the worker.
-    calmOwnStatusChanged(ack->module, lastStatus, newStatus);
-    return 0;
-}
 
 bool mayNotify(ContactHandle contact, int typeIndex, bool hadStoredCopy)
 {

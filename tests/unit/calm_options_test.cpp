@@ -83,9 +83,7 @@ TEST_F(CalmOptionsTest, AFreshProfileHasEveryRuleOff)
     EXPECT_FALSE(CalmRulesOn());
     EXPECT_FALSE(CalmDigestOn());
     std::shared_ptr<const CalmOptions> o = CalmOptionsOf();
-    EXPECT_EQ(o->CalmQuietPopupStatuses, 0u);
-    EXPECT_EQ(o->CalmQuietSoundStatuses, 0u);
-    EXPECT_EQ(o->CalmQuietSpeechStatuses, 0u);
+    for (uint32_t set : o->CalmQuietStatuses) EXPECT_EQ(set, 0u);
     EXPECT_EQ(o->CalmBurstCount, 0);
     EXPECT_EQ(o->CalmBurstSeconds, 10);
     EXPECT_EQ(o->CalmDigest, 0);
@@ -117,9 +115,9 @@ TEST_F(CalmOptionsTest, EachValueIsReadFromItsOwnKey)
     store("CalmMinutes", StoredValue::word(9));  // no type's key
     startPlugin();
     std::shared_ptr<const CalmOptions> o = CalmOptionsOf();
-    EXPECT_EQ(o->CalmQuietPopupStatuses, 0x8u);
-    EXPECT_EQ(o->CalmQuietSoundStatuses, 0x28u);
-    EXPECT_EQ(o->CalmQuietSpeechStatuses, 0x20u);
+    EXPECT_EQ(o->CalmQuietStatuses[0], 0x8u) << "popups";
+    EXPECT_EQ(o->CalmQuietStatuses[1], 0x28u) << "sounds";
+    EXPECT_EQ(o->CalmQuietStatuses[2], 0x20u) << "speech";
     EXPECT_EQ(o->CalmBurstCount, 6);
     EXPECT_EQ(o->CalmBurstSeconds, 30);
     EXPECT_EQ(utf8(o->CalmBurstTemplate), "burst");

@@ -4,7 +4,7 @@
 #include "plugin/contact_menu.h"
 
 #include "host/host_names.h"
-#include "plugin/plugin_state.h"
+#include "plugin/contact_menu.h"
 #include "support/plugin_fixture.h"
 #include "tracking/tracked_types.h"
 
@@ -143,7 +143,7 @@ TEST_F(ContactMenu, LoadAddsTheRootThenEveryTypeItemUnderIt)
         EXPECT_EQ(root.record.popupPosition, MENU_POSITION) << c.name;
         EXPECT_EQ(root.record.hotKey, 0u) << c.name;
         EXPECT_EQ(root.record.contactOwner, nullptr) << c.name;
-        EXPECT_EQ(plugin.menuRoot, root.handle) << c.name;
+        EXPECT_EQ(contactMenuRoot(), root.handle) << c.name;
 
         for (size_t n = 1; n < added.size(); ++n) {
             const SeenItem& item = added[n];
@@ -273,7 +273,7 @@ TEST_F(ContactMenu, PreBuildSendsOneFlagsOnlyModifyPerItemInPairOrder)
             for (const SimMenuItem& item : items)
                 if (item.handle == call.handle) service = item.service;
             EXPECT_EQ(service, expected) << c.name << ", call " << n;
-            EXPECT_NE(call.handle, plugin.menuRoot) << c.name;
+            EXPECT_NE(call.handle, contactMenuRoot()) << c.name;
             const MenuItemRecord& r = call.record;
             EXPECT_EQ(r.cbSize, static_cast<int>(sizeof(MenuItemRecord))) << expected;
             EXPECT_TRUE(r.flags == MENU_APPLY_FLAGS || r.flags == (MENU_APPLY_FLAGS | MENU_FLAG_HIDDEN))

@@ -99,9 +99,9 @@ private:
 RunLog* activeLog = nullptr;
 std::atomic<uint32_t> activeStart{0};
 
-void recordRun(ContactHandle contact, void* param)
+void recordRun(const QueuedCall& call)
 {
-    activeLog->add({platformTickCount() - activeStart.load(), numberOf(contact), numberOf(param)});
+    activeLog->add({platformTickCount() - activeStart.load(), numberOf(call.contact), numberOf(call.param)});
 }
 
 // A handler that stays inside until the test opens the gate.
@@ -112,9 +112,9 @@ struct Gate {
 };
 Gate* activeGate = nullptr;
 
-void gatedRun(ContactHandle contact, void* param)
+void gatedRun(const QueuedCall& call)
 {
-    recordRun(contact, param);
+    recordRun(call);
     activeGate->entered.signal();
     activeGate->open.wait(WAIT_FOREVER_MS);
     activeGate->finished.store(true);
@@ -968,9 +968,9 @@ TEST_F(DelayedCallQueueTest, WithoutListMemoryOrThreadTheQueueIsInertAndKeepsNot
 std::mutex stressMutex;
 std::vector<int> stressRan;
 
-void stressRun(ContactHandle, void* param)
+void stressRun(const QueuedCall& call)
 {
-    int id = numberOf(param);
+    int id = numberOf(call.param);
     if (id % 5 == 0) platformSleep(3);  // a handler long enough to overlap writers and teardown
     std::lock_guard<std::mutex> guard(stressMutex);
     stressRan.push_back(id);

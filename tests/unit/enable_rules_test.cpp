@@ -6,7 +6,6 @@
 #include "tracking/enable_rules.h"
 
 #include "host/settings_keys.h"
-#include "plugin/plugin_state.h"
 #include "support/plugin_fixture.h"
 #include "tracking/tracked_types.h"
 
@@ -105,7 +104,7 @@ protected:
 TEST_F(EnableRules, AnEmptyDatabaseEnablesWhatTheProtocolCarries)
 {
     start(World{});
-    ASSERT_EQ(plugin.metacontactsAvailable, 1);
+    ASSERT_TRUE(metacontactsAvailable());
     // Client, Listening, Nickname, Status, Status Message, X-Status, X-Status Message.
     const bool bareCarries[TRACKED_TYPE_COUNT] = {true, false, true, true, false, false, false};
     for (int type = 0; type < TRACKED_TYPE_COUNT; ++type) {

@@ -7,7 +7,8 @@
 // block of the host's comes back, and the next change after the fault is
 // lifted reaches every output whole.
 #include "host/host_names.h"
-#include "plugin/plugin_state.h"
+#include "tracking/change_detection.h"
+#include "tracking/queue_gate.h"
 #include "support/platform_faults.h"
 #include "support/plugin_fixture.h"
 
@@ -228,8 +229,8 @@ TEST_F(HostFaults, AStartWithoutItsWorkerLeavesTrackingOffAndTheNextStartTracks)
             host.modulesLoaded();
             EXPECT_EQ(faults.faultsMet() > 0, !row.platform.empty()) << "the fault was never met";
         }
-        EXPECT_EQ(plugin.trackingStarted.load(), 0);
-        EXPECT_EQ(plugin.pendingQueue.load(), nullptr);
+        EXPECT_FALSE(trackingHasStarted());
+        EXPECT_EQ(QueueUse().queue(), nullptr);
         EXPECT_TRUE(host.transcript.entriesOfKind("thread-started").empty());
         host.liftServiceFaults();
         change(u"Bea");
@@ -244,7 +245,7 @@ TEST_F(HostFaults, AStartWithoutItsWorkerLeavesTrackingOffAndTheNextStartTracks)
 
         prepare();
         startPlugin();
-        EXPECT_EQ(plugin.trackingStarted.load(), 1);
+        EXPECT_TRUE(trackingHasStarted());
         change(u"Bea");
         awaitExamination();
         EXPECT_EQ(outputs(), everyOutputOf("Ann", "Bea"));

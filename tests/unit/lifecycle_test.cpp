@@ -2,7 +2,10 @@
 // two start-up phases and the teardown, against the simulated host.
 #include "host/bindings.h"
 #include "linked_plugin.h"
-#include "plugin/plugin_state.h"
+#include "plugin/contact_menu.h"
+#include "popups/popups.h"
+#include "tracking/change_detection.h"
+#include "tracking/enable_rules.h"
 #include "support/host_fixture.h"
 
 #include <cstring>
@@ -81,9 +84,9 @@ TEST_F(Lifecycle, PluginWideFlagsTakeDefaultsAndTheStoredLowByte)
         host.reset();
         for (const auto& setting : c.stored) host.database.write(nullptr, "Kestrine", setting.first, setting.second);
         load();
-        EXPECT_EQ(plugin.UnifiedContextMenus, c.unified) << c.name;
-        EXPECT_EQ(plugin.PerDefaultLogSubcontacts, c.logSubcontacts) << c.name;
-        EXPECT_EQ(plugin.PerDefaultNotifySubcontacts, c.notifySubcontacts) << c.name;
+        EXPECT_EQ(contactMenusAreUnified(), c.unified != 0) << c.name;
+        EXPECT_EQ(perDefaultLogSubcontacts(), c.logSubcontacts) << c.name;
+        EXPECT_EQ(perDefaultNotifySubcontacts(), c.notifySubcontacts) << c.name;
         host.shutdown();
     }
 }
@@ -93,7 +96,7 @@ TEST_F(Lifecycle, TrackingStartsOnlyAtTheEndOfModulesLoaded)
     addProtocol("ICQ", STATUS_ONLINE);
     ContactHandle alice = addContact("alice", "ICQ");
     load();
-    EXPECT_EQ(plugin.trackingStarted.load(), 0);
+    EXPECT_FALSE(trackingHasStarted());
 
     // Between the two phases a write costs the plug-in not a single service call.
     uint64_t before = host.services.callCount();
@@ -101,13 +104,13 @@ TEST_F(Lifecycle, TrackingStartsOnlyAtTheEndOfModulesLoaded)
     EXPECT_EQ(host.services.callCount(), before + 0);
 
     host.modulesLoaded();
-    EXPECT_EQ(plugin.trackingStarted.load(), 1);
+    EXPECT_TRUE(trackingHasStarted());
     // Real time (Windows build) would make this minute real; the virtual clock checks it.
     if (hostclock::isVirtual()) hostclock::advance(60000);
     EXPECT_TRUE(host.transcript.entriesOfKind("db-write").empty()) << "the early write was not kept for later";
 
     host.shutdown();
-    EXPECT_EQ(plugin.trackingStarted.load(), 1) << "stays set until the library is unloaded";
+    EXPECT_TRUE(trackingHasStarted()) << "stays set until the library is unloaded";
 }
 
 TEST_F(Lifecycle, HooksSixEventsAndUnhooksThemInTheSameOrder)
@@ -124,7 +127,6 @@ TEST_F(Lifecycle, HooksSixEventsAndUnhooksThemInTheSameOrder)
     unhooked.insert(unhooked.end(), hookedEventOrder().begin(), hookedEventOrder().end());
     EXPECT_EQ(fieldsOf("unhook", "event"), unhooked);
     for (const std::string& event : withOptions) EXPECT_EQ(host.services.hookCount(event), 0) << event;
-    for (HookHandle hook : plugin.hookHandles) EXPECT_EQ(hook, nullptr);
 }
 
 // Per protocol: its two tick and status keys, then the Status copy, the one
@@ -239,8 +241,8 @@ TEST_F(Lifecycle, ModulesLoadedTakesItsStepsInOrder)
     ServiceFn fork = host.services.find("Miranda/Thread/Fork");
     ASSERT_TRUE(fork);
     host.services.create("Miranda/Thread/Fork", [fork, atFork](WParam w, LParam l) -> intptr_t {
-        atFork->relayWindow = plugin.popupRelayWindow.load() != nullptr;
-        atFork->trackingStarted = plugin.trackingStarted.load();
+        atFork->relayWindow = PopupRelayExists();
+        atFork->trackingStarted = trackingHasStarted() ? 1 : 0;
         return fork(w, l);
     });
     host.modulesLoaded();
@@ -261,7 +263,7 @@ TEST_F(Lifecycle, ModulesLoadedTakesItsStepsInOrder)
                          "dbeditor-register", "updater-register", "hook Opt/Initialise", "thread-started"}));
     EXPECT_TRUE(atFork->relayWindow) << "the popup relay window comes before the queue";
     EXPECT_EQ(atFork->trackingStarted, 0) << "tracking starts after the queue";
-    EXPECT_EQ(plugin.trackingStarted.load(), 1);
+    EXPECT_TRUE(trackingHasStarted());
 }
 
 TEST_F(Lifecycle, MissingCompanionsAreSkippedSilently)
@@ -269,17 +271,17 @@ TEST_F(Lifecycle, MissingCompanionsAreSkippedSilently)
     useCompanions(false, false);
     start();
     EXPECT_EQ(firstOf("updater-register"), nullptr);
-    EXPECT_EQ(plugin.metacontactsAvailable, 0);
-    EXPECT_EQ(plugin.trackingStarted.load(), 1);
+    EXPECT_FALSE(metacontactsAvailable());
+    EXPECT_TRUE(trackingHasStarted());
 }
 
 TEST_F(Lifecycle, MetacontactsAreNoticedAtModulesLoaded)
 {
     useCompanions(false, true);
     load();
-    EXPECT_EQ(plugin.metacontactsAvailable, 0);
+    EXPECT_FALSE(metacontactsAvailable());
     host.modulesLoaded();
-    EXPECT_EQ(plugin.metacontactsAvailable, 1);
+    EXPECT_TRUE(metacontactsAvailable());
 }
 
 TEST_F(Lifecycle, AHostWithoutAnyServiceCannotMakeLoadFail)
@@ -292,7 +294,7 @@ TEST_F(Lifecycle, AHostWithoutAnyServiceCannotMakeLoadFail)
     host.services.notify("Miranda/System/ModulesLoaded", 0, 0);
     host.services.notify("Miranda/System/PShutdown", 0, 0);
     EXPECT_EQ(fieldsOf("unhook", "event").size(), 7u) << "the six events and the options dialog";
-    EXPECT_EQ(plugin.trackingStarted.load(), 0) << "without the host's thread service no queue runs";
+    EXPECT_FALSE(trackingHasStarted()) << "without the host's thread service no queue runs";
 }
 
 TEST_F(Lifecycle, FetchesTheHostInterfacesAtLoad)

@@ -2,7 +2,6 @@
 // plug-in's queue: teardown waits for every handler that holds the queue, and
 // a handler that comes once teardown has begun finds no queue at all.
 #include "platform/platform.h"
-#include "plugin/plugin_state.h"
 #include "support/plugin_fixture.h"
 #include "tracking/delayed_call_queue.h"
 #include "tracking/queue_gate.h"
@@ -33,7 +32,7 @@ void HOSTAPI holdQueue(void* arg)
 
 void HOSTAPI tearDownQueue(void* arg)
 {
-    destroyPendingQueue();
+    closeQueue();
     static_cast<Gate*>(arg)->tornDown = true;
 }
 
@@ -58,7 +57,6 @@ TEST_F(PendingQueueGate, TeardownWaitsForAHandlerHoldingTheQueueAndLaterOnesFind
     host.joinThreads();
     EXPECT_TRUE(gate.queueStillUsable.load()) << "the held queue lived until the handler let go of it";
     EXPECT_TRUE(gate.tornDown.load());
-    EXPECT_EQ(plugin.pendingQueue.load(), nullptr);
     QueueUse after;
     EXPECT_EQ(after.queue(), nullptr);
 }

@@ -4,7 +4,7 @@
 // and shutdown with the window open. On the virtual clock.
 #include "host/host_names.h"
 #include "host/recent_changes_services.h"
-#include "plugin/plugin_state.h"
+#include "plugin/contact_menu.h"
 #include "recent_changes/recent_changes_view.h"
 #include "recent_changes/recent_changes_window.h"
 #include "support/plugin_fixture.h"
@@ -87,7 +87,7 @@ TEST_F(RecentChangesMenu, ModulesLoadedAddsAContactItemUnderTheRootAndAMainMenuI
     const MenuItemRecord& c = contactItem->record;
     EXPECT_EQ(c.cbSize, static_cast<int>(sizeof(MenuItemRecord)));
     EXPECT_EQ(c.flags, 0x140u) << "a child of the root popup, as the type items";
-    EXPECT_EQ(c.popupParent, plugin.menuRoot);
+    EXPECT_EQ(c.popupParent, contactMenuRoot());
     EXPECT_EQ(c.popupPosition, MENU_POSITION);
     EXPECT_GT(c.position, TRACKED_TYPE_COUNT - 1) << "below the type items";
     EXPECT_EQ(contactItem->service, kestrinenames::RECENT_CHANGES_OPEN);

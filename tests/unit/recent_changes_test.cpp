@@ -208,11 +208,11 @@ TEST_F(RecentChanges, AfterPreShutdownNothingIsKeptAndNoReaderIsWoken)
     EXPECT_TRUE(keptReports().empty()) << "the reports are freed at pre-shutdown";
     // A worker that was still inside dispatch then.
     const char16_t* variables[] = {u"old", u"a", u"new", u"b"};
-    noteRecentChange(TYPE_NICKNAME, bob, false, variables, 4);
+    noteRecentChange({bob, TYPE_NICKNAME, false, variables, 4, 0, nullptr});
     EXPECT_TRUE(keptReports().empty());
     // Nor once a limit is chosen then: the choice is only stored.
     setRecentChangesLimit(5);
-    noteRecentChange(TYPE_NICKNAME, bob, false, variables, 4);
+    noteRecentChange({bob, TYPE_NICKNAME, false, variables, 4, 0, nullptr});
     EXPECT_TRUE(keptReports().empty());
     EXPECT_EQ(wakeCalls.load(), 0);
 }
@@ -228,7 +228,7 @@ TEST_F(RecentChanges, ReportsFromManyThreadsWhileTheMainThreadReads)
     for (int w = 0; w < 4; ++w) {
         writers.emplace_back([&, w] {
             const char16_t* variables[] = {u"old", u"before", u"new", u"after", u"msg", u"why"};
-            for (int i = 0; !stop.load() && i < 20000; ++i) noteRecentChange(w % TRACKED_TYPE_COUNT, bob, i % 2, variables, 6);
+            for (int i = 0; !stop.load() && i < 20000; ++i) noteRecentChange({bob, w % TRACKED_TYPE_COUNT, i % 2 != 0, variables, 6, 0, nullptr});
         });
     }
     wakeCalls.store(0);
