@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs every test: native unit tests and example transcripts, the same unit
+# Runs every test: the include layers, native unit tests and example transcripts, the same unit
 # tests under AddressSanitizer and ThreadSanitizer, a short run of every fuzz
 # target, and the Windows build's tests (DLL interface, unit and integration
 # tests) under 32-bit Wine.
@@ -7,6 +7,8 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 "$top/scripts/setup.sh" all
+echo "== include layers"
+python3 "$top/scripts/check_includes.py" "$top"
 for kind in native asan tsan fuzz windows; do
     echo "== $kind build"
     "$top/scripts/build.sh" "$kind" >/dev/null
