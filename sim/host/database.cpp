@@ -35,8 +35,8 @@ SettingWrite eventRecord(const std::string& module, const std::string& setting, 
     case SETTING_UTF8:
     case SETTING_ANSI: record.value.pszVal = const_cast<char*>(stored.text.c_str()); break;
     case SETTING_BLOB:
-        record.value.cpbVal = static_cast<uint16_t>(stored.text.size());
-        record.value.pbVal = reinterpret_cast<uint8_t*>(const_cast<char*>(stored.text.data()));
+        record.value.blob.cpbVal = static_cast<uint16_t>(stored.text.size());
+        record.value.blob.pbVal = reinterpret_cast<uint8_t*>(const_cast<char*>(stored.text.data()));
         break;
     default: break;
     }
@@ -222,9 +222,9 @@ void fillSettingValue(const StoredValue& stored, SettingValue& out)
     case SETTING_UTF8:
     case SETTING_ANSI: out.pszVal = simmemory::duplicate(stored.text); break;
     case SETTING_BLOB:
-        out.cpbVal = static_cast<uint16_t>(stored.text.size());
-        out.pbVal = static_cast<uint8_t*>(simmemory::allocate(stored.text.size()));
-        if (out.pbVal) std::memcpy(out.pbVal, stored.text.data(), stored.text.size());
+        out.blob.cpbVal = static_cast<uint16_t>(stored.text.size());
+        out.blob.pbVal = static_cast<uint8_t*>(simmemory::allocate(stored.text.size()));
+        if (out.blob.pbVal) std::memcpy(out.blob.pbVal, stored.text.data(), stored.text.size());
         break;
     default: break;
     }
@@ -246,8 +246,8 @@ bool storedFromSettingValue(const SettingValue& in, StoredValue& out)
         out = in.type == SETTING_UTF8 ? StoredValue::utf8Text(in.pszVal) : StoredValue::ansiText(in.pszVal);
         return true;
     case SETTING_BLOB:
-        if (!in.pbVal && in.cpbVal) return false;
-        out = StoredValue::blob(std::string(reinterpret_cast<const char*>(in.pbVal), in.cpbVal));
+        if (!in.blob.pbVal && in.blob.cpbVal) return false;
+        out = StoredValue::blob(std::string(reinterpret_cast<const char*>(in.blob.pbVal), in.blob.cpbVal));
         return true;
     default: return false;
     }

@@ -45,7 +45,7 @@ intptr_t freeVariant(LParam lParam)
     case SETTING_WIDE: simmemory::release(value->pwszVal); break;
     case SETTING_UTF8:
     case SETTING_ANSI: simmemory::release(value->pszVal); break;
-    case SETTING_BLOB: simmemory::release(value->pbVal); break;
+    case SETTING_BLOB: simmemory::release(value->blob.pbVal); break;
     default: break;
     }
     std::memset(value, 0, sizeof *value);

@@ -122,6 +122,12 @@ enum SettingType : uint8_t {
     SETTING_ANSI = 255,
 };
 
+// The blob form of a setting value (SETTING_BLOB).
+struct SettingBlob {
+    uint16_t cpbVal;  // length in bytes
+    uint8_t* pbVal;
+};
+
 // A typed database value. Texts and blobs read from the host belong to the
 // host until "DB/Contact/FreeVariant" gives them back.
 struct SettingValue {
@@ -132,10 +138,7 @@ struct SettingValue {
         uint32_t dVal;
         char* pszVal;        // 253, 255
         char16_t* pwszVal;   // 252
-        struct {
-            uint16_t cpbVal;  // blob length in bytes
-            uint8_t* pbVal;
-        };
+        SettingBlob blob;    // 254
     };
 };
 HOST_RECORD_SIZE(SettingValue, 12);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -528,8 +529,11 @@ TEST_F(ChangeDetection, CharactersBeyondTheBasicPlaneSurviveIntoHistoryAndCopy)
     const std::u16string first = u"\U0001F600 Ann \U0001F431";
     const std::u16string second = u"Ann \U00010348";
     play({{0, "ann", "Nick", wide(first)}, {10000, "ann", "Nick", wide(second)}});
-    EXPECT_EQ(reports(), (std::vector<std::string>{u8"@3000 ann 9001/0 <empty> -> \U0001F600 Ann \U0001F431",
-                                                   u8"@13000 ann 9001/0 \U0001F600 Ann \U0001F431 -> Ann \U00010348"}));
+    // The reports are UTF-8 bytes in a std::string, which a u8 literal is not.
+    auto utf8 = [](std::u8string_view text) { return std::string(text.begin(), text.end()); };
+    EXPECT_EQ(reports(),
+              (std::vector<std::string>{utf8(u8"@3000 ann 9001/0 <empty> -> \U0001F600 Ann \U0001F431"),
+                                        utf8(u8"@13000 ann 9001/0 \U0001F600 Ann \U0001F431 -> Ann \U00010348")}));
     StoredValue copy;
     ASSERT_TRUE(stored(contact("ann"), "ICQ_Nick_Current", copy));
     EXPECT_EQ(copy.type, SETTING_WIDE);

@@ -58,7 +58,7 @@ std::string shown(const SettingValue& v)
     case SETTING_UTF8:
     case SETTING_ANSI: return shown(v.type, 0, v.pszVal ? v.pszVal : "(null)", u"");
     case SETTING_BLOB:
-        return shown(v.type, 0, v.pbVal ? std::string(reinterpret_cast<const char*>(v.pbVal), v.cpbVal) : "(null)", u"");
+        return shown(v.type, 0, v.blob.pbVal ? std::string(reinterpret_cast<const char*>(v.blob.pbVal), v.blob.cpbVal) : "(null)", u"");
     default: return shown(v.type, 0, "", u"");
     }
 }
@@ -76,8 +76,8 @@ SettingValue recordOf(StoredValue& stored)
     case SETTING_UTF8:
     case SETTING_ANSI: v.pszVal = &stored.text[0]; break;
     case SETTING_BLOB:
-        v.cpbVal = static_cast<uint16_t>(stored.text.size());
-        v.pbVal = reinterpret_cast<uint8_t*>(&stored.text[0]);
+        v.blob.cpbVal = static_cast<uint16_t>(stored.text.size());
+        v.blob.pbVal = reinterpret_cast<uint8_t*>(&stored.text[0]);
         break;
     default: break;
     }
