@@ -12,8 +12,10 @@
 #include "resources/resource.h"
 #include "tracking/enable_rules.h"
 
+#include <array>
 #include <cstddef>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -111,10 +113,12 @@ int protocolFilter(const char* protocol)
 {
     return isTypeSupported(TypeIndex, protocol) ? 1 : 0;
 }
-const ProtocolFilter protocolFilters[TRACKED_TYPE_COUNT] = {
-    protocolFilter<0>, protocolFilter<1>, protocolFilter<2>, protocolFilter<3>,
-    protocolFilter<4>, protocolFilter<5>, protocolFilter<6>,
-};
+template <int... Types>
+constexpr std::array<ProtocolFilter, sizeof...(Types)> protocolFiltersOf(std::integer_sequence<int, Types...>)
+{
+    return {protocolFilter<Types>...};
+}
+constexpr auto protocolFilters = protocolFiltersOf(std::make_integer_sequence<int, TRACKED_TYPE_COUNT>{});
 
 // The host's bounded wide formatter; an empty result when the host has none.
 template <typename... Args>

@@ -126,8 +126,8 @@ void addTypeIcons(HWND list)
 {
     HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, TRACKED_TYPE_COUNT, 0);
     if (!images) return;
-    for (const TrackedType& type : trackedTypes) {
-        HICON icon = static_cast<HICON>(platformLoadSmallIcon(pluginInstance(), type.iconId));
+    for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) {
+        HICON icon = static_cast<HICON>(platformLoadSmallIcon(pluginInstance(), trackedTypes[t].iconId));
         ImageList_AddIcon(images, icon);
         platformDestroyIcon(icon);
     }

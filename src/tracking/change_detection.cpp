@@ -33,8 +33,8 @@ std::atomic<bool> trackingStarted{false};
 // that of one.
 bool isWatchedSettingName(const char* setting)
 {
-    for (const TrackedType& type : trackedTypes)
-        if (type.setting && std::strcmp(type.setting, setting) == 0) return true;
+    for (int t = 0; t < TRACKED_TYPE_COUNT; ++t)
+        if (trackedTypes[t].setting && std::strcmp(trackedTypes[t].setting, setting) == 0) return true;
     return false;
 }
 

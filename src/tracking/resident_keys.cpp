@@ -39,7 +39,9 @@ void markRunOnlySettingsResident()
         SettingKey key, resident;
         if (connectTickKey(key, name) && residentName(resident, key)) markSettingResident(resident);
         if (lastStatusKey(key, name) && residentName(resident, key)) markSettingResident(resident);
-        for (const TrackedType& type : trackedTypes)
+        for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) {
+            const TrackedType& type = trackedTypes[t];
             if (type.residentCopy && type.module == PROTOCOL_MODULE && type.setting) markCopy(name, type.setting);
+        }
     }
 }

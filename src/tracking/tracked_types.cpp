@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 const char* const PROTOCOL_MODULE = reinterpret_cast<const char*>(~static_cast<uintptr_t>(0));
 
@@ -103,7 +104,7 @@ constexpr uint32_t HISTORY_FLAGS_LISTENING = 0x400;
 constexpr uint32_t HISTORY_FLAGS_STATUS = 0x500;  // status, x-status and its message
 
 // Rows in the order every loop and page follows; names are parts of stored keys.
-const TrackedType trackedTypes[TRACKED_TYPE_COUNT] = {
+const TrackedType trackedTypes[] = {
     {
         .name = "ClientHistory", .description = "Client", .iconId = IDI_CLIENT, .eventType = 9005,
         .equals = clientEquals, .format = clientName,
@@ -155,6 +156,7 @@ const TrackedType trackedTypes[TRACKED_TYPE_COUNT] = {
         .defaultDelay = 3,
     },
 };
+static_assert(std::size(trackedTypes) == TRACKED_TYPE_COUNT, "one row per tracked type");
 
 namespace {
 

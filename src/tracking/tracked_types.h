@@ -63,7 +63,10 @@ struct TrackedType {
 // The module sentinel: all bits set, as stored.
 extern const char* const PROTOCOL_MODULE;
 
-extern const TrackedType trackedTypes[TRACKED_TYPE_COUNT];
+// Sized by its rows, not here: tracked_types.cpp asserts that they are
+// TRACKED_TYPE_COUNT, so a count without a row (or a row without a count)
+// does not compile.
+extern const TrackedType trackedTypes[];
 
 // The first letters of the watched setting names, one bit per byte value:
 // the setting-changed handler's first filter. Made as the library loads,

@@ -130,8 +130,10 @@ struct WatchedSetting {
 std::vector<WatchedSetting> watchedSettings()
 {
     std::vector<WatchedSetting> out;
-    for (const TrackedType& type : trackedTypes)
+    for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) {
+        const TrackedType& type = trackedTypes[t];
         out.push_back({type.module == PROTOCOL_MODULE ? nullptr : type.module, type.setting, type.isString});
+    }
     return out;
 }
 
@@ -247,8 +249,9 @@ void applyCalmOptions(SimHost& host, Rng& rng)
     store("CalmBurstCount", StoredValue::word(static_cast<uint16_t>(on ? rng() % 6 : 0)));
     store("CalmBurstSeconds", StoredValue::word(static_cast<uint16_t>(1 + rng() % 2)));
     store("CalmDigest", StoredValue::byte(on && rng() % 2));
-    for (const TrackedType& type : trackedTypes)
-        store(std::string(type.name) + "_CalmMinutes", StoredValue::word(static_cast<uint16_t>(on ? rng() % 2 : 0)));
+    for (int t = 0; t < TRACKED_TYPE_COUNT; ++t)
+        store(std::string(trackedTypes[t].name) + "_CalmMinutes",
+              StoredValue::word(static_cast<uint16_t>(on ? rng() % 2 : 0)));
     InitCalmOptions();
 }
 
@@ -316,8 +319,8 @@ std::vector<Contact> addContacts(SimHost& host, int count)
 // calls queued until teardown drops them.
 void writeStartingOptions(SimHost& host, Rng& rng)
 {
-    for (const TrackedType& type : trackedTypes) {
-        const std::string prefix = std::string(type.name) + "_";
+    for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) {
+        const std::string prefix = std::string(trackedTypes[t].name) + "_";
         host.database.write(nullptr, "Kestrine", prefix + "Delay", StoredValue::word(rng() % 3 == 0 ? 1 : 0));
         host.database.write(nullptr, "Kestrine", prefix + "FileTrackChanges", StoredValue::byte(rng() % 2));
     }
