@@ -3,7 +3,9 @@
 // compiler reads this file too.
 //
 // The same control number has different meanings in different dialogs, so
-// each dialog has its own set of names.
+// each dialog has its own set of names. The runs that code indexes from a
+// FIRST are asserted apart from their neighbours where they are indexed
+// (calm_options.cpp, recent_changes_dialog_win32.cpp).
 #ifndef KESTRINE_RESOURCE_H
 #define KESTRINE_RESOURCE_H
 

@@ -23,6 +23,27 @@ constexpr char16_t SUMMARY_FORMAT[] = u"changed his/her %s %%count%% times, now 
 
 enum CalmDefaultSlot : int32_t { DEFAULT_SUMMARY, CALM_DEFAULT_COUNT };
 
+// The page's runs of controls, one per status or per type, that the rows
+// and the page index from each run's first: a run that reached into the
+// next control would give one control two meanings.
+static_assert(IDC_CALM_QUIET_SPEECH_LABEL < IDC_CALM_STATUS_NAME_FIRST, "the labels run into the statuses' names");
+static_assert(IDC_CALM_STATUS_NAME_FIRST + CALM_QUIET_STATUS_COUNT <= IDC_CALM_QUIET_POPUP_FIRST,
+              "the statuses' names run into the popup boxes");
+static_assert(IDC_CALM_QUIET_POPUP_FIRST + CALM_QUIET_STATUS_COUNT <= IDC_CALM_QUIET_SOUND_FIRST,
+              "the popup boxes run into the sound boxes");
+static_assert(IDC_CALM_QUIET_SOUND_FIRST + CALM_QUIET_STATUS_COUNT <= IDC_CALM_QUIET_SPEECH_FIRST,
+              "the sound boxes run into the speech boxes");
+static_assert(IDC_CALM_QUIET_SPEECH_FIRST + CALM_QUIET_STATUS_COUNT <= IDC_CALM_BURST_GROUP,
+              "the speech boxes run into the bursts' controls");
+static_assert(IDC_CALM_SUMMARY_HEADING < IDC_CALM_TYPE_NAME_FIRST, "the headings run into the types' names");
+static_assert(IDC_CALM_TYPE_NAME_FIRST + TRACKED_TYPE_COUNT <= IDC_CALM_MINUTES_FIRST,
+              "the types' names run into the minutes");
+static_assert(IDC_CALM_MINUTES_FIRST + TRACKED_TYPE_COUNT <= IDC_CALM_MINUTES_SPIN_FIRST,
+              "the minutes run into their up-down controls");
+static_assert(IDC_CALM_MINUTES_SPIN_FIRST + TRACKED_TYPE_COUNT <= IDC_CALM_SUMMARY_FIRST,
+              "the up-down controls run into the summaries");
+static_assert(IDC_CALM_SUMMARY_FIRST + TRACKED_TYPE_COUNT <= IDC_CALM_LAST, "the summaries run past the page's ids");
+
 #define FIELD(name) static_cast<int32_t>(offsetof(CalmOptions, name))
 
 // One bit row per status and output. Only the first row of a key has the

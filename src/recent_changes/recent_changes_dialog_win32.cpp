@@ -37,8 +37,22 @@ constexpr char WIDTH_KEY[] = "RecentChangesWidth";    // word, pixels
 constexpr char HEIGHT_KEY[] = "RecentChangesHeight";  // word, pixels
 constexpr size_t KEEP_CHOICES[] = {100, 500, 1000, 5000, 10000};
 constexpr int PATH_SIZE = OPTION_TEXT_SIZE;
-static_assert(IDC_RECENT_TYPE_XSTATUS_MESSAGE == IDC_RECENT_TYPE_FIRST + TRACKED_TYPE_COUNT - 1, "one toggle per type");
-static_assert(IDM_RECENT_KEEP_FIRST + std::size(KEEP_CHOICES) <= IDC_RECENT_LAST, "the window's ids");
+// The runs of ids indexed from their first, each ending before the next id.
+static_assert(IDC_RECENT_CLOSE < IDC_RECENT_TYPE_FIRST, "the window's controls run into the type toggles");
+static_assert(IDC_RECENT_TYPE_FIRST + TRACKED_TYPE_COUNT <= IDM_RECENT_COPY, "the type toggles run into the menu");
+static_assert(IDM_RECENT_COPY < IDM_RECENT_KEEP_FIRST, "the copy command runs into the keep choices");
+static_assert(IDM_RECENT_KEEP_FIRST + std::size(KEEP_CHOICES) <= IDC_RECENT_LAST, "the keep choices run past the ids");
+// The toggles named one by one are the run's, in table order.
+static_assert(IDC_RECENT_TYPE_CLIENT == IDC_RECENT_TYPE_FIRST + TYPE_CLIENT &&
+                  IDC_RECENT_TYPE_LISTENING == IDC_RECENT_TYPE_FIRST + TYPE_LISTENING &&
+                  IDC_RECENT_TYPE_NICKNAME == IDC_RECENT_TYPE_FIRST + TYPE_NICKNAME &&
+                  IDC_RECENT_TYPE_STATUS == IDC_RECENT_TYPE_FIRST + TYPE_STATUS &&
+                  IDC_RECENT_TYPE_STATUS_MESSAGE == IDC_RECENT_TYPE_FIRST + TYPE_STATUS_MESSAGE &&
+                  IDC_RECENT_TYPE_XSTATUS == IDC_RECENT_TYPE_FIRST + TYPE_XSTATUS &&
+                  IDC_RECENT_TYPE_XSTATUS_MESSAGE == IDC_RECENT_TYPE_FIRST + TYPE_XSTATUS_MESSAGE,
+              "one toggle per type, in table order");
+static_assert(IDC_RECENT_TYPE_XSTATUS_MESSAGE == IDC_RECENT_TYPE_FIRST + TRACKED_TYPE_COUNT - 1,
+              "the last toggle is the last type's");
 
 // Which of a control's edges follow the window's right or bottom edge as
 // it is resized; the others stay where the template put them.
