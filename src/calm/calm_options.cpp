@@ -50,8 +50,8 @@ static_assert(IDC_CALM_SUMMARY_FIRST + TRACKED_TYPE_COUNT <= IDC_CALM_LAST, "the
 // target, so the set is loaded once; every row applies its own bit.
 constexpr OptionsControl quietRow(int32_t target, int firstControl, const char* key, int s)
 {
-    return {s == 0 ? target : NO_TARGET, OPT_CHECK_BIT, firstControl + s, key, NumberDefault(0),
-            calmQuietStatuses[s] - STATUS_OFFLINE, 0, 0};
+    return {.target = s == 0 ? target : NO_TARGET, .kind = OPT_CHECK_BIT, .controlId = firstControl + s,
+            .settingKey = key, .fallback = NumberDefault(0), .extra = calmQuietStatuses[s] - STATUS_OFFLINE};
 }
 
 using WideRows = std::array<OptionsControl, CALM_WIDE_CONTROL_COUNT>;
@@ -67,15 +67,18 @@ constexpr WideRows makeWideRows()
         for (int s = 0; s < CALM_QUIET_STATUS_COUNT; ++s)
             rows[r++] = quietRow(FIELD(CalmQuietStatuses) + q * static_cast<int32_t>(sizeof(uint32_t)), firstControls[q],
                                  calmQuietSetKeys[q], s);
-    rows[r++] = {FIELD(CalmBurstCount), OPT_SPIN, IDC_CALM_BURST_COUNT, "CalmBurstCount", NumberDefault(0),
-                 IDC_CALM_BURST_COUNT_SPIN, 0, CALM_MAX_BURST_COUNT};
-    rows[r++] = {FIELD(CalmBurstSeconds), OPT_SPIN, IDC_CALM_BURST_SECONDS, "CalmBurstSeconds",
-                 NumberDefault(DEFAULT_BURST_SECONDS), IDC_CALM_BURST_SECONDS_SPIN, 1, 3600};
-    rows[r++] = {FIELD(CalmBurstTemplate), OPT_TEXT, IDC_CALM_BURST_TEMPLATE, "CalmBurstTemplate",
-                 TextDefault(DEFAULT_BURST_TEMPLATE), 0, 0, 0};
-    rows[r++] = {FIELD(CalmDigest), OPT_CHECK, IDC_CALM_DIGEST, "CalmDigest", NumberDefault(0), 0, 0, 0};
-    rows[r++] = {FIELD(CalmDigestTemplate), OPT_TEXT, IDC_CALM_DIGEST_TEMPLATE, "CalmDigestTemplate",
-                 TextDefault(DEFAULT_DIGEST_TEMPLATE), 0, 0, 0};
+    rows[r++] = {.target = FIELD(CalmBurstCount), .kind = OPT_SPIN, .controlId = IDC_CALM_BURST_COUNT,
+                 .settingKey = "CalmBurstCount", .fallback = NumberDefault(0), .extra = IDC_CALM_BURST_COUNT_SPIN,
+                 .minValue = 0, .maxValue = CALM_MAX_BURST_COUNT};
+    rows[r++] = {.target = FIELD(CalmBurstSeconds), .kind = OPT_SPIN, .controlId = IDC_CALM_BURST_SECONDS,
+                 .settingKey = "CalmBurstSeconds", .fallback = NumberDefault(DEFAULT_BURST_SECONDS),
+                 .extra = IDC_CALM_BURST_SECONDS_SPIN, .minValue = 1, .maxValue = 3600};
+    rows[r++] = {.target = FIELD(CalmBurstTemplate), .kind = OPT_TEXT, .controlId = IDC_CALM_BURST_TEMPLATE,
+                 .settingKey = "CalmBurstTemplate", .fallback = TextDefault(DEFAULT_BURST_TEMPLATE)};
+    rows[r++] = {.target = FIELD(CalmDigest), .kind = OPT_CHECK, .controlId = IDC_CALM_DIGEST,
+                 .settingKey = "CalmDigest", .fallback = NumberDefault(0)};
+    rows[r++] = {.target = FIELD(CalmDigestTemplate), .kind = OPT_TEXT, .controlId = IDC_CALM_DIGEST_TEMPLATE,
+                 .settingKey = "CalmDigestTemplate", .fallback = TextDefault(DEFAULT_DIGEST_TEMPLATE)};
     return rows;
 }
 
@@ -86,11 +89,13 @@ constexpr TypeRows makeTypeRows()
 {
     TypeRows rows{};
     for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) {
-        rows[t][0] = {FIELD(CalmMinutes) + t * static_cast<int32_t>(sizeof(uint16_t)), OPT_SPIN,
-                      IDC_CALM_MINUTES_FIRST + t, "CalmMinutes", NumberDefault(0), IDC_CALM_MINUTES_SPIN_FIRST + t, 0,
-                      CALM_MAX_MINUTES};
-        rows[t][1] = {FIELD(CalmTemplate) + t * static_cast<int32_t>(OPTION_TEXT_SIZE * sizeof(char16_t)), OPT_TEXT,
-                      IDC_CALM_SUMMARY_FIRST + t, "CalmTemplate", ComputedDefault(DEFAULT_SUMMARY), 0, 0, 0};
+        rows[t][0] = {.target = FIELD(CalmMinutes) + t * static_cast<int32_t>(sizeof(uint16_t)), .kind = OPT_SPIN,
+                      .controlId = IDC_CALM_MINUTES_FIRST + t, .settingKey = "CalmMinutes",
+                      .fallback = NumberDefault(0), .extra = IDC_CALM_MINUTES_SPIN_FIRST + t, .minValue = 0,
+                      .maxValue = CALM_MAX_MINUTES};
+        rows[t][1] = {.target = FIELD(CalmTemplate) + t * static_cast<int32_t>(OPTION_TEXT_SIZE * sizeof(char16_t)),
+                      .kind = OPT_TEXT, .controlId = IDC_CALM_SUMMARY_FIRST + t, .settingKey = "CalmTemplate",
+                      .fallback = ComputedDefault(DEFAULT_SUMMARY)};
     }
     return rows;
 }

@@ -41,17 +41,18 @@ constexpr OptionsDefault ComputedDefault(int32_t slot) { return {0, nullptr, slo
 
 // One row of a descriptor table. Rows are constant and shared by every user
 // of the table: the target is an offset, the key a suffix, the binding
-// (OptionsTable) supplies the rest.
+// (OptionsTable) supplies the rest. Rows name their fields; the last three
+// are 0 where a kind gives them no meaning.
 struct OptionsControl {
     int32_t target;          // byte offset of the field in the bound record, or NO_TARGET
     int32_t kind;            // OptionsControlKind
     int32_t controlId;       // the dialog control
     const char* settingKey;  // goes behind the prefix and "_"; protocols: a format with one "%s" for the protocol
     OptionsDefault fallback;
-    intptr_t extra;          // spin rows: the up-down control; radio rows: the value the button stands for;
+    intptr_t extra = 0;      // spin rows: the up-down control; radio rows: the value the button stands for;
                              // bit rows: the bit (0 to 31) the box stands for
-    int16_t minValue;        // spin rows: lower bound
-    uint16_t maxValue;       // spin rows: upper bound; text rows: length, see TextLengthOf
+    int16_t minValue = 0;    // spin rows: lower bound
+    uint16_t maxValue = 0;   // spin rows: upper bound; text rows: length, see TextLengthOf
 };
 
 // Nonzero lists the protocol (by internal name) on a protocols row.

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstddef>
+#include <iterator>
 #include <mutex>
 #include <utility>
 
@@ -38,55 +39,73 @@ enum TypeDefaultSlot : int32_t {
 
 #define FIELD(name) static_cast<int32_t>(offsetof(TypeOptions, name))
 
-const OptionsControl generalRows[GENERAL_CONTROL_COUNT] = {
-    {FIELD(Delay), OPT_SPIN, IDC_GENERAL_DELAY, "Delay", ComputedDefault(DEFAULT_DELAY), IDC_GENERAL_DELAY_SPIN, 0, 120},
-    {FIELD(TrackOnlyWhenNotOffline), OPT_CHECK, IDC_GENERAL_TRACK_ONLY_ONLINE, "TrackOnlyWhenNotOffline",
-     ComputedDefault(DEFAULT_TRACK_ONLY_WHEN_NOT_OFFLINE), 0, 0, 0},
-    {FIELD(DontNotifyOnConnect), OPT_CHECK, IDC_GENERAL_DONT_NOTIFY_ON_CONNECT, "DontNotifyOnConnect", NumberDefault(1),
-     0, 0, 0},
-    {NO_TARGET, OPT_PROTOCOLS, IDC_GENERAL_PROTOCOLS, "%sEnabled", NumberDefault(1), 0, 0, 0},
-    {FIELD(FileName), OPT_PATH, IDC_GENERAL_FILENAME, "FileName", TextDefault(DEFAULT_LOG_FILE), 0, 0, 0},
-    {FIELD(FileTrackChanges), OPT_CHECK, IDC_GENERAL_TRACK_CHANGES, "FileTrackChanges", NumberDefault(0), 0, 0, 0},
-    {FIELD(FileTemplateChanged), OPT_TEXT, IDC_GENERAL_TEMPLATE_CHANGED, "FileTemplateChanged",
-     ComputedDefault(DEFAULT_FILE_CHANGED), 0, 0, 0},
-    {FIELD(FileTrackRemoves), OPT_CHECK, IDC_GENERAL_TRACK_REMOVES, "FileTrackRemoves", NumberDefault(0), 0, 0, 0},
-    {FIELD(FileTemplateRemoved), OPT_TEXT, IDC_GENERAL_TEMPLATE_REMOVED, "FileTemplateRemoved",
-     ComputedDefault(DEFAULT_FILE_REMOVED), 0, 0, 0},
+const OptionsControl generalRows[] = {
+    {.target = FIELD(Delay), .kind = OPT_SPIN, .controlId = IDC_GENERAL_DELAY, .settingKey = "Delay",
+     .fallback = ComputedDefault(DEFAULT_DELAY), .extra = IDC_GENERAL_DELAY_SPIN, .minValue = 0, .maxValue = 120},
+    {.target = FIELD(TrackOnlyWhenNotOffline), .kind = OPT_CHECK, .controlId = IDC_GENERAL_TRACK_ONLY_ONLINE,
+     .settingKey = "TrackOnlyWhenNotOffline", .fallback = ComputedDefault(DEFAULT_TRACK_ONLY_WHEN_NOT_OFFLINE)},
+    {.target = FIELD(DontNotifyOnConnect), .kind = OPT_CHECK, .controlId = IDC_GENERAL_DONT_NOTIFY_ON_CONNECT,
+     .settingKey = "DontNotifyOnConnect", .fallback = NumberDefault(1)},
+    {.target = NO_TARGET, .kind = OPT_PROTOCOLS, .controlId = IDC_GENERAL_PROTOCOLS, .settingKey = "%sEnabled",
+     .fallback = NumberDefault(1)},
+    {.target = FIELD(FileName), .kind = OPT_PATH, .controlId = IDC_GENERAL_FILENAME, .settingKey = "FileName",
+     .fallback = TextDefault(DEFAULT_LOG_FILE)},
+    {.target = FIELD(FileTrackChanges), .kind = OPT_CHECK, .controlId = IDC_GENERAL_TRACK_CHANGES,
+     .settingKey = "FileTrackChanges", .fallback = NumberDefault(0)},
+    {.target = FIELD(FileTemplateChanged), .kind = OPT_TEXT, .controlId = IDC_GENERAL_TEMPLATE_CHANGED,
+     .settingKey = "FileTemplateChanged", .fallback = ComputedDefault(DEFAULT_FILE_CHANGED)},
+    {.target = FIELD(FileTrackRemoves), .kind = OPT_CHECK, .controlId = IDC_GENERAL_TRACK_REMOVES,
+     .settingKey = "FileTrackRemoves", .fallback = NumberDefault(0)},
+    {.target = FIELD(FileTemplateRemoved), .kind = OPT_TEXT, .controlId = IDC_GENERAL_TEMPLATE_REMOVED,
+     .settingKey = "FileTemplateRemoved", .fallback = ComputedDefault(DEFAULT_FILE_REMOVED)},
 };
+static_assert(std::size(generalRows) == GENERAL_CONTROL_COUNT, "one row per General page control");
 
-const OptionsControl popupsRows[POPUPS_CONTROL_COUNT] = {
-    {FIELD(PopupsTrackChanges), OPT_CHECK, IDC_POPUP_TRACK_CHANGES, "PopupsTrackChanges", NumberDefault(1), 0, 0, 0},
-    {FIELD(PopupsTemplateChanged), OPT_TEXT, IDC_POPUP_TEMPLATE_CHANGED, "PopupsTemplateChanged",
-     ComputedDefault(DEFAULT_POPUP_CHANGED), 0, 0, 0},
-    {FIELD(PopupsTrackRemoves), OPT_CHECK, IDC_POPUP_TRACK_REMOVES, "PopupsTrackRemoves", NumberDefault(1), 0, 0, 0},
-    {FIELD(PopupsTemplateRemoved), OPT_TEXT, IDC_POPUP_TEMPLATE_REMOVED, "PopupsTemplateRemoved",
-     ComputedDefault(DEFAULT_POPUP_REMOVED), 0, 0, 0},
-    {FIELD(PopupsBgColor), OPT_COLOUR, IDC_POPUP_BGCOLOR, "PopupsBgColor", NumberDefault(0xFFFFFF), 0, 0, 0},
-    {FIELD(PopupsTextColor), OPT_COLOUR, IDC_POPUP_TEXTCOLOR, "PopupsTextColor", NumberDefault(0), 0, 0, 0},
-    {FIELD(PopupsWinColors), OPT_CHECK, IDC_POPUP_WINCOLORS, "PopupsWinColors", NumberDefault(0), 0, 0, 0},
-    {FIELD(PopupsDefaultColors), OPT_CHECK, IDC_POPUP_DEFAULTCOLORS, "PopupsDefaultColors", NumberDefault(0), 0, 0, 0},
+const OptionsControl popupsRows[] = {
+    {.target = FIELD(PopupsTrackChanges), .kind = OPT_CHECK, .controlId = IDC_POPUP_TRACK_CHANGES,
+     .settingKey = "PopupsTrackChanges", .fallback = NumberDefault(1)},
+    {.target = FIELD(PopupsTemplateChanged), .kind = OPT_TEXT, .controlId = IDC_POPUP_TEMPLATE_CHANGED,
+     .settingKey = "PopupsTemplateChanged", .fallback = ComputedDefault(DEFAULT_POPUP_CHANGED)},
+    {.target = FIELD(PopupsTrackRemoves), .kind = OPT_CHECK, .controlId = IDC_POPUP_TRACK_REMOVES,
+     .settingKey = "PopupsTrackRemoves", .fallback = NumberDefault(1)},
+    {.target = FIELD(PopupsTemplateRemoved), .kind = OPT_TEXT, .controlId = IDC_POPUP_TEMPLATE_REMOVED,
+     .settingKey = "PopupsTemplateRemoved", .fallback = ComputedDefault(DEFAULT_POPUP_REMOVED)},
+    {.target = FIELD(PopupsBgColor), .kind = OPT_COLOUR, .controlId = IDC_POPUP_BGCOLOR, .settingKey = "PopupsBgColor",
+     .fallback = NumberDefault(0xFFFFFF)},
+    {.target = FIELD(PopupsTextColor), .kind = OPT_COLOUR, .controlId = IDC_POPUP_TEXTCOLOR,
+     .settingKey = "PopupsTextColor", .fallback = NumberDefault(0)},
+    {.target = FIELD(PopupsWinColors), .kind = OPT_CHECK, .controlId = IDC_POPUP_WINCOLORS,
+     .settingKey = "PopupsWinColors", .fallback = NumberDefault(0)},
+    {.target = FIELD(PopupsDefaultColors), .kind = OPT_CHECK, .controlId = IDC_POPUP_DEFAULTCOLORS,
+     .settingKey = "PopupsDefaultColors", .fallback = NumberDefault(0)},
     // Three buttons share one key; only the first loads the field.
-    {FIELD(PopupsDelayType), OPT_RADIO, IDC_POPUP_DELAY_FROMPOPUP, "PopupsDelayType",
-     NumberDefault(POPUP_DELAY_FROM_COMPANION), POPUP_DELAY_FROM_COMPANION, 0, 0},
-    {NO_TARGET, OPT_RADIO, IDC_POPUP_DELAY_CUSTOM, "PopupsDelayType", NumberDefault(POPUP_DELAY_FROM_COMPANION),
-     POPUP_DELAY_CUSTOM, 0, 0},
-    {NO_TARGET, OPT_RADIO, IDC_POPUP_DELAY_PERMANENT, "PopupsDelayType", NumberDefault(POPUP_DELAY_FROM_COMPANION),
-     POPUP_DELAY_PERMANENT, 0, 0},
-    {FIELD(PopupsTimeout), OPT_SPIN, IDC_POPUP_TIMEOUT, "PopupsTimeout", NumberDefault(10), IDC_POPUP_TIMEOUT_SPIN, 1, 255},
-    {FIELD(PopupsRightClick), OPT_COMBO_INDEX, IDC_POPUP_RIGHT_ACTION, "PopupsRightClick", NumberDefault(POPUP_ACTION_CLOSE),
-     0, 0, 0},
-    {FIELD(PopupsLeftClick), OPT_COMBO_INDEX, IDC_POPUP_LEFT_ACTION, "PopupsLeftClick",
-     NumberDefault(POPUP_ACTION_SHOW_HISTORY), 0, 0, 0},
+    {.target = FIELD(PopupsDelayType), .kind = OPT_RADIO, .controlId = IDC_POPUP_DELAY_FROMPOPUP,
+     .settingKey = "PopupsDelayType", .fallback = NumberDefault(POPUP_DELAY_FROM_COMPANION),
+     .extra = POPUP_DELAY_FROM_COMPANION},
+    {.target = NO_TARGET, .kind = OPT_RADIO, .controlId = IDC_POPUP_DELAY_CUSTOM, .settingKey = "PopupsDelayType",
+     .fallback = NumberDefault(POPUP_DELAY_FROM_COMPANION), .extra = POPUP_DELAY_CUSTOM},
+    {.target = NO_TARGET, .kind = OPT_RADIO, .controlId = IDC_POPUP_DELAY_PERMANENT, .settingKey = "PopupsDelayType",
+     .fallback = NumberDefault(POPUP_DELAY_FROM_COMPANION), .extra = POPUP_DELAY_PERMANENT},
+    {.target = FIELD(PopupsTimeout), .kind = OPT_SPIN, .controlId = IDC_POPUP_TIMEOUT, .settingKey = "PopupsTimeout",
+     .fallback = NumberDefault(10), .extra = IDC_POPUP_TIMEOUT_SPIN, .minValue = 1, .maxValue = 255},
+    {.target = FIELD(PopupsRightClick), .kind = OPT_COMBO_INDEX, .controlId = IDC_POPUP_RIGHT_ACTION,
+     .settingKey = "PopupsRightClick", .fallback = NumberDefault(POPUP_ACTION_CLOSE)},
+    {.target = FIELD(PopupsLeftClick), .kind = OPT_COMBO_INDEX, .controlId = IDC_POPUP_LEFT_ACTION,
+     .settingKey = "PopupsLeftClick", .fallback = NumberDefault(POPUP_ACTION_SHOW_HISTORY)},
 };
+static_assert(std::size(popupsRows) == POPUPS_CONTROL_COUNT, "one row per popup page control");
 
-const OptionsControl speakRows[SPEAK_CONTROL_COUNT] = {
-    {FIELD(SpeakTrackChanges), OPT_CHECK, IDC_SPEAK_TRACK_CHANGES, "SpeakTrackChanges", NumberDefault(0), 0, 0, 0},
-    {FIELD(SpeakTemplateChanged), OPT_TEXT, IDC_SPEAK_TEMPLATE_CHANGED, "SpeakTemplateChanged",
-     ComputedDefault(DEFAULT_SPEAK_CHANGED), 0, 0, 0},
-    {FIELD(SpeakTrackRemoves), OPT_CHECK, IDC_SPEAK_TRACK_REMOVES, "SpeakTrackRemoves", NumberDefault(0), 0, 0, 0},
-    {FIELD(SpeakTemplateRemoved), OPT_TEXT, IDC_SPEAK_TEMPLATE_REMOVED, "SpeakTemplateRemoved",
-     ComputedDefault(DEFAULT_SPEAK_REMOVED), 0, 0, 0},
+const OptionsControl speakRows[] = {
+    {.target = FIELD(SpeakTrackChanges), .kind = OPT_CHECK, .controlId = IDC_SPEAK_TRACK_CHANGES,
+     .settingKey = "SpeakTrackChanges", .fallback = NumberDefault(0)},
+    {.target = FIELD(SpeakTemplateChanged), .kind = OPT_TEXT, .controlId = IDC_SPEAK_TEMPLATE_CHANGED,
+     .settingKey = "SpeakTemplateChanged", .fallback = ComputedDefault(DEFAULT_SPEAK_CHANGED)},
+    {.target = FIELD(SpeakTrackRemoves), .kind = OPT_CHECK, .controlId = IDC_SPEAK_TRACK_REMOVES,
+     .settingKey = "SpeakTrackRemoves", .fallback = NumberDefault(0)},
+    {.target = FIELD(SpeakTemplateRemoved), .kind = OPT_TEXT, .controlId = IDC_SPEAK_TEMPLATE_REMOVED,
+     .settingKey = "SpeakTemplateRemoved", .fallback = ComputedDefault(DEFAULT_SPEAK_REMOVED)},
 };
+static_assert(std::size(speakRows) == SPEAK_CONTROL_COUNT, "one row per Speak page control");
 
 #undef FIELD
 

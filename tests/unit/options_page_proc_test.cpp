@@ -51,7 +51,8 @@ protected:
 
 OptionsControl rowOn(int control, int32_t kind)
 {
-    return OptionsControl{NO_TARGET, kind, control, "Row", NumberDefault(0), 0, 0, 0};
+    return OptionsControl{.target = NO_TARGET, .kind = kind, .controlId = control, .settingKey = "Row",
+                          .fallback = NumberDefault(0)};
 }
 
 TEST_F(OptionsPageProcTest, EachRowOfTheControlCountsUntilOneEndsTheRound)

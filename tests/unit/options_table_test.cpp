@@ -37,7 +37,8 @@ OptionsTable tableOf(const std::vector<OptionsControl>& rows, void* record)
 // A row of `kind` at `target` under "Test_<key>"; only loading looks at it here.
 OptionsControl row(int32_t target, int32_t kind, const char* key, OptionsDefault fallback, uint16_t maxValue = 0)
 {
-    return OptionsControl{target, kind, 1000, key, fallback, 0, 0, maxValue};
+    return OptionsControl{.target = target, .kind = kind, .controlId = 1000, .settingKey = key, .fallback = fallback,
+                          .maxValue = maxValue};
 }
 
 int32_t offsetIn(const void* record, const void* field)
@@ -154,11 +155,13 @@ TEST_F(OptionsTableTest, NumericRowsLoadTheirWidthDefaultsAndLowBits)
     std::vector<OptionsControl> table;
     // A row without a target is skipped, and the rows after it still load.
     storeRow("Unbound", StoredValue::wideText(u"x"));
-    table.push_back({NO_TARGET, OPT_TEXT, 1000, "Unbound", TextDefault(nullptr), 0, 0, 0});
+    table.push_back({.target = NO_TARGET, .kind = OPT_TEXT, .controlId = 1000, .settingKey = "Unbound",
+                     .fallback = TextDefault(nullptr)});
     for (size_t i = 0; i < cases.size(); ++i) {
         storeRow(cases[i].key, cases[i].stored);
-        table.push_back({offsetIn(targets.data(), &targets[i]), cases[i].kind, static_cast<int32_t>(1001 + i), cases[i].key,
-                         NumberDefault(cases[i].fallback), 0, 0, 0});
+        table.push_back({.target = offsetIn(targets.data(), &targets[i]), .kind = cases[i].kind,
+                         .controlId = static_cast<int32_t>(1001 + i), .settingKey = cases[i].key,
+                         .fallback = NumberDefault(cases[i].fallback)});
     }
 
     LoadOptionsTable(tableOf(table, targets.data()));
@@ -180,9 +183,12 @@ TEST_F(OptionsTableTest, OneTableBoundTwiceLoadsEachRecordFromItsOwnKeysAndDefau
         char16_t text[64];
     };
     static const OptionsControl rows[] = {
-        {offsetof(Record, flag), OPT_CHECK, 1000, "Flag", NumberDefault(1), 0, 0, 0},
-        {offsetof(Record, delay), OPT_SPIN, 1001, "Delay", ComputedDefault(0), 1002, 0, 120},
-        {offsetof(Record, text), OPT_TEXT, 1003, "Text", ComputedDefault(1), 0, 0, 64},
+        {.target = offsetof(Record, flag), .kind = OPT_CHECK, .controlId = 1000, .settingKey = "Flag",
+         .fallback = NumberDefault(1)},
+        {.target = offsetof(Record, delay), .kind = OPT_SPIN, .controlId = 1001, .settingKey = "Delay",
+         .fallback = ComputedDefault(0), .extra = 1002, .maxValue = 120},
+        {.target = offsetof(Record, text), .kind = OPT_TEXT, .controlId = 1003, .settingKey = "Text",
+         .fallback = ComputedDefault(1), .maxValue = 64},
     };
     const OptionsDefault alphaDefaults[] = {NumberDefault(30), TextDefault(u"English")};
     const OptionsDefault betaDefaults[] = {NumberDefault(3), TextDefault(u"beta's own")};
@@ -208,7 +214,8 @@ TEST_F(OptionsTableTest, OneTableBoundTwiceLoadsEachRecordFromItsOwnKeysAndDefau
 TEST_F(OptionsTableTest, ATableWithoutAPrefixReadsEachKeyWhole)
 {
     static const OptionsControl rows[] = {
-        {0, OPT_SPIN, 1000, "CalmLike", NumberDefault(1), 1001, 0, 100},
+        {.target = 0, .kind = OPT_SPIN, .controlId = 1000, .settingKey = "CalmLike", .fallback = NumberDefault(1),
+         .extra = 1001, .maxValue = 100},
     };
     store("CalmLike", StoredValue::word(42));
     store("Test_CalmLike", StoredValue::word(7));
@@ -218,9 +225,11 @@ TEST_F(OptionsTableTest, ATableWithoutAPrefixReadsEachKeyWhole)
     EXPECT_EQ(whole, 42);
     EXPECT_EQ(prefixed, 7);
     const std::string longest(OPTION_KEY_SIZE - 1, 'k');
-    const OptionsControl fits = {0, OPT_SPIN, 1000, longest.c_str(), NumberDefault(1), 0, 0, 0};
+    const OptionsControl fits = {.target = 0, .kind = OPT_SPIN, .controlId = 1000, .settingKey = longest.c_str(),
+                                 .fallback = NumberDefault(1)};
     const std::string tooLong = longest + "k";
-    const OptionsControl cut = {0, OPT_SPIN, 1000, tooLong.c_str(), NumberDefault(1), 0, 0, 0};
+    const OptionsControl cut = {.target = 0, .kind = OPT_SPIN, .controlId = 1000, .settingKey = tooLong.c_str(),
+                                .fallback = NumberDefault(1)};
     OptionKey key;
     BoundOption option;
     const OptionsTable table = {rows, 1, MODULE, &whole, nullptr, nullptr, 0, nullptr};
@@ -694,11 +703,16 @@ TEST_F(OptionsTableTest, AHostWithoutServicesGivesEveryRowItsDefault)
     std::fill(std::begin(record.text), std::end(record.text), u'#');
     std::fill(std::begin(record.path), std::end(record.path), u'#');
     const std::vector<OptionsControl> table = {
-        {offsetof(Record, check), OPT_CHECK, 1000, "Check", NumberDefault(1), 0, 0, 0},
-        {offsetof(Record, spin), OPT_SPIN, 1001, "Spin", NumberDefault(15), 1002, 0, 99},
-        {offsetof(Record, colour), OPT_COLOUR, 1003, "Colour", NumberDefault(0x00ABCDEF), 0, 0, 0},
-        {offsetof(Record, text), OPT_TEXT, 1004, "Text", TextDefault(u"English"), 0, 0, 64},
-        {offsetof(Record, path), OPT_PATH, 1005, "Path", TextDefault(u"Log\\kestrine.log"), 0, 0, 64},
+        {.target = offsetof(Record, check), .kind = OPT_CHECK, .controlId = 1000, .settingKey = "Check",
+         .fallback = NumberDefault(1)},
+        {.target = offsetof(Record, spin), .kind = OPT_SPIN, .controlId = 1001, .settingKey = "Spin",
+         .fallback = NumberDefault(15), .extra = 1002, .maxValue = 99},
+        {.target = offsetof(Record, colour), .kind = OPT_COLOUR, .controlId = 1003, .settingKey = "Colour",
+         .fallback = NumberDefault(0x00ABCDEF)},
+        {.target = offsetof(Record, text), .kind = OPT_TEXT, .controlId = 1004, .settingKey = "Text",
+         .fallback = TextDefault(u"English"), .maxValue = 64},
+        {.target = offsetof(Record, path), .kind = OPT_PATH, .controlId = 1005, .settingKey = "Path",
+         .fallback = TextDefault(u"Log\\kestrine.log"), .maxValue = 64},
     };
 
     LoadOptionsTable(tableOf(table, &record));
