@@ -24,7 +24,6 @@ namespace {
 constexpr int CONTACTS = 1000;  // notifications per round
 constexpr int ROUNDS = 21;      // of each kind
 constexpr double RATIO_LIMIT = 1.5;
-constexpr int STATUS_AWAY = 40073;
 
 void writeWide(const char* key, uint32_t value, bool dword)
 {

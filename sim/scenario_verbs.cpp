@@ -6,6 +6,7 @@
 #include "host/host_clock.h"
 #include "host/recent_changes_services.h"
 #include "host/sim_host.h"
+#include "host/statuses.h"
 #include "host/transcript.h"
 #include "plugin_loader.h"
 #include "scenario_run.h"
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string>
 
 uint64_t parseNumber(const ScenarioRun& run, const std::string& text, uint64_t max)
 {
@@ -129,7 +131,8 @@ void addProtocol(ScenarioRun& run)
     SimProtocol protocol;
     protocol.name = c.words[0];
     protocol.type = static_cast<int>(parseNumber(run, c.option("type", "1000"), 0x7FFFFFFF));
-    protocol.status = static_cast<int>(parseNumber(run, c.option("status", "40071"), 0x7FFFFFFF));
+    protocol.status =
+        static_cast<int>(parseNumber(run, c.option("status", std::to_string(STATUS_OFFLINE)), 0x7FFFFFFF));
     protocol.displayName = c.option("display", protocol.name);
     protocol.xStatus = static_cast<int>(parseNumber(run, c.option("xstatus", "0"), 0x7FFFFFFF));
     for (const std::string& cap : splitList(c.option("caps"))) {

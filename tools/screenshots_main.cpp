@@ -162,11 +162,11 @@ void reportSomeChanges(SimHost& host)
         {"Bob", nullptr, "Status", StoredValue::word(STATUS_ONLINE), false},
         {"Carol", nullptr, "Status", StoredValue::word(STATUS_ONLINE), true},
         {"Alice", "CList", "StatusMsg", StoredValue::wideText(u"lunch, back at 2"), false},
-        {"Alice", nullptr, "Status", StoredValue::word(40073), false},
+        {"Alice", nullptr, "Status", StoredValue::word(STATUS_AWAY), false},
         {"Bob", nullptr, "Nick", StoredValue::wideText(u"Bobby"), false},
         {"Carol", "CList", "StatusMsg", StoredValue::wideText(u"working from home"), false},
         {"Erin", nullptr, "XStatusName", StoredValue::wideText(u"Coffee"), false},
-        {"Bob", nullptr, "Status", StoredValue::word(40076), true},
+        {"Bob", nullptr, "Status", StoredValue::word(STATUS_OCCUPIED), true},
     };
     for (const Change& c : changes) {
         ContactHandle contact = host.database.findContact(c.contact);

@@ -2,24 +2,13 @@
 // items, and status descriptions.
 #include "host/host_names.h"
 #include "host/sim_host.h"
+#include "host/statuses.h"
 #include "text_convert.h"
 
 #include <map>
 #include <mutex>
 
 namespace {
-
-
-struct StatusName {
-    int status;
-    const char* text;
-};
-
-const StatusName statusNames[] = {
-    {40071, "Offline"},       {40072, "Online"},          {40073, "Away"},       {40074, "NA"},
-    {40075, "Occupied"},      {40076, "DND"},             {40077, "Free for chat"}, {40078, "Invisible"},
-    {40079, "On the phone"},  {40080, "Out to lunch"},    {40081, "Idle"},
-};
 
 // Texts handed out live as long as the process: the contact list owns them.
 const void* keptText(const std::string& utf8, bool wide)
@@ -47,10 +36,8 @@ void installContactListServices(SimHost& host)
         return reinterpret_cast<intptr_t>(keptText(name, (l & CLIST_TEXT_WIDE) != 0));
     });
     host.services.create(hostnames::CLIST_GET_STATUS_DESCRIPTION, [](WParam w, LParam l) -> intptr_t {
-        std::string text = "Unknown";
-        for (const StatusName& s : statusNames)
-            if (s.status == static_cast<int>(w)) text = s.text;
-        return reinterpret_cast<intptr_t>(keptText(text, (l & CLIST_TEXT_WIDE) != 0));
+        const char* name = hostStatusName(static_cast<int>(w));
+        return reinterpret_cast<intptr_t>(keptText(name ? name : "Unknown", (l & CLIST_TEXT_WIDE) != 0));
     });
     host.services.create(hostnames::CLIST_ADD_CONTACT_MENU_ITEM, [h](WParam, LParam l) -> intptr_t {
         auto* record = reinterpret_cast<MenuItemRecord*>(l);

@@ -4,26 +4,22 @@
 // default; plug-in-wide settings of module "Kestrine".
 #pragma once
 
+#include "host/statuses.h"
 #include "options/options_table.h"
 #include "options/type_options.h"
 #include "tracking/tracked_types.h"
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 // The statuses the quiet sets can hold, in the page's order: a set holds a
 // status as bit (status - STATUS_OFFLINE), so 40074 (do not disturb) is bit 3.
-constexpr int CALM_QUIET_STATUS_COUNT = 8;
-inline constexpr int calmQuietStatuses[CALM_QUIET_STATUS_COUNT] = {
-    40073,  // away
-    40075,  // not available
-    40076,  // occupied
-    40074,  // do not disturb
-    40077,  // free for chat
-    40078,  // invisible
-    40079,  // on the phone
-    40080,  // out to lunch
+inline constexpr int calmQuietStatuses[] = {
+    STATUS_AWAY,          STATUS_NOT_AVAILABLE, STATUS_OCCUPIED,     STATUS_DO_NOT_DISTURB,
+    STATUS_FREE_FOR_CHAT, STATUS_INVISIBLE,     STATUS_ON_THE_PHONE, STATUS_OUT_TO_LUNCH,
 };
+constexpr int CALM_QUIET_STATUS_COUNT = static_cast<int>(std::size(calmQuietStatuses));
 constexpr uint32_t QuietBitOf(int status)
 {
     return status > STATUS_OFFLINE && status - STATUS_OFFLINE < 32 ? 1u << (status - STATUS_OFFLINE) : 0;

@@ -4,6 +4,8 @@
 // be aligned with the host's published interface without touching callers.
 #pragma once
 
+#include "host/statuses.h"  // the status numbers the records carry
+
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -189,8 +191,6 @@ struct AckRecord {
     LParam lParam;     // for a status acknowledgement: the new status
 };
 HOST_RECORD_SIZE(AckRecord, 28);
-
-enum : int { STATUS_OFFLINE = 40071, STATUS_ONLINE = 40072 };
 
 struct Uuid {
     uint32_t a;

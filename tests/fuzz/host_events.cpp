@@ -43,8 +43,8 @@ StoredValue hostileValue(FuzzInput& in)
 {
     switch (in.below(9)) {
     case 0: return StoredValue::byte(in.byte());
-    case 1: return StoredValue::word(static_cast<uint16_t>(in.chance(128) ? 40071 + in.below(10) : in.word()));
-    case 2: return StoredValue::dword(in.chance(128) ? 40071 + in.below(10) : in.dword());
+    case 1: return StoredValue::word(static_cast<uint16_t>(in.chance(128) ? STATUS_OFFLINE + in.below(10) : in.word()));
+    case 2: return StoredValue::dword(in.chance(128) ? STATUS_OFFLINE + in.below(10) : in.dword());
     case 3: return StoredValue::wideText(in.wideText());
     case 4: return StoredValue::utf8Text(in.bytes());
     case 5: return StoredValue::ansiText(in.bytes());
@@ -203,7 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 3: hostclock::advance(in.chance(128) ? in.below(4000) : in.below(120000)); break;
         case 4: {
             const std::string protocol = in.pick(protocolNames);
-            host.acknowledgeStatus(in.chance(20) ? nullptr : protocol.c_str(), 40071 + static_cast<int>(in.below(12)) - 2,
+            host.acknowledgeStatus(in.chance(20) ? nullptr : protocol.c_str(),
+                                   STATUS_OFFLINE + static_cast<int>(in.below(12)) - 2,
                                    in.chance(220) ? ACKRESULT_SUCCESS : static_cast<int>(in.below(4)),
                                    in.chance(220) ? ACKTYPE_STATUS : static_cast<int>(in.below(20)));
             hostclock::settle();

@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const char* setting : {"MirVer", "ListeningTo", "Nick", "XStatusName", "XStatusMsg"})
             host.database.write(ann, "ICQ", setting, StoredValue::wideText(value));
         host.database.write(ann, "CList", "StatusMsg", StoredValue::wideText(value));
-        host.database.write(ann, "ICQ", "Status", StoredValue::word(static_cast<uint16_t>(40072 + value.size())));
+        host.database.write(ann, "ICQ", "Status",
+                            StoredValue::word(static_cast<uint16_t>(STATUS_ONLINE + value.size())));
         hostclock::advance(40000);
     }
     for (int n = 1; n <= 3; ++n) host.clickPopup(n, n == 2);

@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkLoaded();
     // A change of each kind reported through the options just loaded.
     host.database.write(ann, "ICQ", "Nick", StoredValue::wideText(in.wideString()));
-    host.database.write(ann, "ICQ", "Status", StoredValue::word(40073));
+    host.database.write(ann, "ICQ", "Status", StoredValue::word(STATUS_AWAY));
     host.database.write(ann, "CList", "StatusMsg", StoredValue::wideText(in.wideString()));
     host.database.write(ann, "ICQ", "ListeningTo", StoredValue::wideText(u""));
     hostclock::advance(130000);

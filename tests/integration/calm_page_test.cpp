@@ -4,6 +4,7 @@
 // under each type's name), its translated texts, and what the plug-in does
 // once it is applied.
 #include "host/host_names.h"
+#include "host/statuses.h"
 #include "support/dll_page_fixture.h"
 
 #include <windows.h>
@@ -36,7 +37,8 @@ enum : int {
 };
 
 // The statuses of the quiet sets, in the page's rows.
-const int STATUSES[] = {40073, 40075, 40076, 40074, 40077, 40078, 40079, 40080};
+const int STATUSES[] = {STATUS_AWAY,          STATUS_NOT_AVAILABLE, STATUS_OCCUPIED,     STATUS_DO_NOT_DISTURB,
+                        STATUS_FREE_FOR_CHAT, STATUS_INVISIBLE,     STATUS_ON_THE_PHONE, STATUS_OUT_TO_LUNCH};
 const char* const TYPE_NAMES[] = {"ClientHistory", "ListenHistory", "NickHistory",   "StatusHistory",
                                   "SMH",           "XSMHistory",    "XStatusHistory"};
 const char* const DESCRIPTIONS[] = {"Client", "Listening", "Nickname", "Status", "Status Message", "X-Status",
@@ -101,9 +103,9 @@ protected:
 
 TEST_F(CalmPage, OpensWithTheStoredValuesAndTheHostsNamesOfTheStatuses)
 {
-    store("CalmQuietPopupStatuses", StoredValue::dword(bitOf(40074)));
-    store("CalmQuietSoundStatuses", StoredValue::dword(bitOf(40074) | bitOf(40076)));
-    store("CalmQuietSpeechStatuses", StoredValue::dword(bitOf(40080)));
+    store("CalmQuietPopupStatuses", StoredValue::dword(bitOf(STATUS_DO_NOT_DISTURB)));
+    store("CalmQuietSoundStatuses", StoredValue::dword(bitOf(STATUS_DO_NOT_DISTURB) | bitOf(STATUS_OCCUPIED)));
+    store("CalmQuietSpeechStatuses", StoredValue::dword(bitOf(STATUS_OUT_TO_LUNCH)));
     store("CalmBurstCount", StoredValue::word(6));
     store("CalmDigest", StoredValue::byte(1));
     store("CalmDigestTemplate", StoredValue::wideText(u"back: %changes%"));
@@ -111,10 +113,12 @@ TEST_F(CalmPage, OpensWithTheStoredValuesAndTheHostsNamesOfTheStatuses)
     store("XStatusHistory_CalmTemplate", StoredValue::wideText(u"flapped %count% times"));
     start();
     ASSERT_NE(open(), nullptr);
-    const uint32_t popups = bitOf(40074), sounds = bitOf(40074) | bitOf(40076), speech = bitOf(40080);
+    const uint32_t popups = bitOf(STATUS_DO_NOT_DISTURB);
+    const uint32_t sounds = bitOf(STATUS_DO_NOT_DISTURB) | bitOf(STATUS_OCCUPIED), speech = bitOf(STATUS_OUT_TO_LUNCH);
     for (int s = 0; s < 8; ++s) {
         SCOPED_TRACE(STATUSES[s]);
         EXPECT_EQ(textOf(STATUS_NAME_FIRST + s), statusName(STATUSES[s])) << "as the host names it";
+        EXPECT_EQ(textOf(STATUS_NAME_FIRST + s), hostStatusName(STATUSES[s])) << "the host's status of that row";
         EXPECT_EQ(ticked(QUIET_POPUP_FIRST + s), (popups & bitOf(STATUSES[s])) != 0);
         EXPECT_EQ(ticked(QUIET_SOUND_FIRST + s), (sounds & bitOf(STATUSES[s])) != 0);
         EXPECT_EQ(ticked(QUIET_SPEECH_FIRST + s), (speech & bitOf(STATUSES[s])) != 0);
@@ -139,7 +143,7 @@ TEST_F(CalmPage, OpensWithTheStoredValuesAndTheHostsNamesOfTheStatuses)
 TEST_F(CalmPage, ApplyStoresEachStatusBitAndKeepsTheOthers)
 {
     const uint32_t notOnThePage = bitOf(STATUS_ONLINE) | (1u << 20);
-    store("CalmQuietPopupStatuses", StoredValue::dword(notOnThePage | bitOf(40074)));
+    store("CalmQuietPopupStatuses", StoredValue::dword(notOnThePage | bitOf(STATUS_DO_NOT_DISTURB)));
     start();
     ASSERT_NE(open(), nullptr);
     SendMessageW(item(QUIET_POPUP_FIRST + 3), BM_CLICK, 0, 0);  // do not disturb: off
@@ -147,9 +151,9 @@ TEST_F(CalmPage, ApplyStoresEachStatusBitAndKeepsTheOthers)
     EXPECT_TRUE(dialog->changed()) << "a click on a box marks the page";
     SendMessageW(item(QUIET_SPEECH_FIRST + 7), BM_CLICK, 0, 0);  // out to lunch
     ASSERT_TRUE(dialog->apply());
-    EXPECT_EQ(stored("CalmQuietPopupStatuses"), "dword " + std::to_string(notOnThePage | bitOf(40073)));
+    EXPECT_EQ(stored("CalmQuietPopupStatuses"), "dword " + std::to_string(notOnThePage | bitOf(STATUS_AWAY)));
     EXPECT_EQ(stored("CalmQuietSoundStatuses"), "dword 0");
-    EXPECT_EQ(stored("CalmQuietSpeechStatuses"), "dword " + std::to_string(bitOf(40080)));
+    EXPECT_EQ(stored("CalmQuietSpeechStatuses"), "dword " + std::to_string(bitOf(STATUS_OUT_TO_LUNCH)));
     EXPECT_EQ(stored("CalmDigest"), "byte 0");
     ASSERT_NE(open(), nullptr);
     EXPECT_TRUE(ticked(QUIET_POPUP_FIRST + 0)) << "shown so at the next opening";
@@ -192,7 +196,7 @@ TEST_F(CalmPage, AnAppliedPageTakesEffectAtTheNextChange)
 {
     SimProtocol icq;
     icq.name = "ICQ";
-    icq.status = 40073;
+    icq.status = STATUS_AWAY;
     host.addProtocol(icq);
     ContactHandle ann = addContact("ann", "ICQ");
     store("StatusHistory_Delay", StoredValue::word(0));
@@ -201,7 +205,7 @@ TEST_F(CalmPage, AnAppliedPageTakesEffectAtTheNextChange)
         for (int i = 0; i < 100 && host.transcript.entriesOfKind("history-event").size() < events; ++i) Sleep(100);
         return host.transcript.entriesOfKind("history-event").size() >= events;
     };
-    host.database.write(ann, "ICQ", "Status", StoredValue::word(40073));
+    host.database.write(ann, "ICQ", "Status", StoredValue::word(STATUS_AWAY));
     ASSERT_TRUE(waitFor(1));
     EXPECT_EQ(host.transcript.entriesOfKind("popup").size(), 1u) << "nothing quiet yet";
 

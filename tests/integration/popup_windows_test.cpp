@@ -94,7 +94,7 @@ TEST_F(DllPopups, ClickOpensTheHostWindowOnTheMainThreadThenClosesThePopupAndFre
         host.joinThreads();
         host.reset();
         start(c.clickKey, c.action);
-        host.database.write(ann, "ICQ", "Status", StoredValue::word(40073));
+        host.database.write(ann, "ICQ", "Status", StoredValue::word(STATUS_AWAY));
         HWND popup = firstPopup();
         ASSERT_TRUE(IsWindow(popup));
         EXPECT_NE(GetWindowThreadProcessId(popup, nullptr), GetCurrentThreadId()) << "the companion's own thread";

@@ -165,7 +165,7 @@ protected:
         ASSERT_TRUE(waitForReports(before + 1));
         host.database.write(bob, "ICQ", "Nick", StoredValue::wideText(u"Bobby"));
         ASSERT_TRUE(waitForReports(before + 2));
-        host.database.write(ann, "ICQ", "Status", StoredValue::word(40073));
+        host.database.write(ann, "ICQ", "Status", StoredValue::word(STATUS_AWAY));
         ASSERT_TRUE(waitForReports(before + 3));
         if (findRecentChanges()) {
             ASSERT_TRUE(pumpUntil([&] { return countText().find(" of 3 ") != std::string::npos; }));
@@ -360,7 +360,7 @@ TEST_F(DllRecentChanges, SaveAsCsvWritesTheShownRowsAsTheExpectedFile)
     // The message first and reported on its own, so the status finds it.
     host.database.write(ann, "CList", "StatusMsg", StoredValue::wideText(u"lunch, back at 2"));
     ASSERT_TRUE(waitForRows(3));
-    host.database.write(ann, "ICQ", "Status", StoredValue::word(40073));
+    host.database.write(ann, "ICQ", "Status", StoredValue::word(STATUS_AWAY));
     ASSERT_TRUE(waitForRows(4));
     HWND w = findRecentChanges();
     SendMessageW(GetDlgItem(w, IDC_RECENT_TYPE_STATUS_MESSAGE), BM_CLICK, 0, 0);  // only what is shown is saved

@@ -328,7 +328,8 @@ void writeStartingOptions(SimHost& host, Rng& rng)
     // more than a few in a second or two, one-minute flapping windows) and
     // keep a short list of recent reports.
     if (rng() % 2) {
-        host.database.write(nullptr, "Kestrine", "CalmQuietPopupStatuses", StoredValue::dword(1u << (40073 - 40071)));
+        host.database.write(nullptr, "Kestrine", "CalmQuietPopupStatuses",
+                            StoredValue::dword(QuietBitOf(STATUS_AWAY)));
         host.database.write(nullptr, "Kestrine", "CalmBurstCount", StoredValue::word(static_cast<uint16_t>(1 + rng() % 5)));
         host.database.write(nullptr, "Kestrine", "CalmBurstSeconds", StoredValue::word(1));
         host.database.write(nullptr, "Kestrine", "CalmDigest", StoredValue::byte(1));
@@ -470,7 +471,7 @@ StormRound runStormRound(uint64_t seed, const StormSettings& settings)
         }
         case 14: {
             // The user's own status moves: online, away, offline, connecting.
-            static const int statuses[] = {STATUS_ONLINE, 40073, STATUS_OFFLINE, 40070};
+            static const int statuses[] = {STATUS_ONLINE, STATUS_AWAY, STATUS_OFFLINE, STATUS_OFFLINE - 1};
             host.acknowledgeStatus(FULL_PROTOCOL, statuses[rng() % 4]);
             break;
         }

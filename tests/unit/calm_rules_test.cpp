@@ -20,7 +20,9 @@ namespace {
 
 constexpr uint32_t AN_HOUR = 3600000;
 constexpr uint32_t LONG_AGO = 600000;
-constexpr int AWAY = 40073, DND = 40074, NA = 40075, OCCUPIED = 40076, INVISIBLE = 40078;
+// Short names for the cases' tables.
+constexpr int AWAY = STATUS_AWAY, DND = STATUS_DO_NOT_DISTURB, NA = STATUS_NOT_AVAILABLE, OCCUPIED = STATUS_OCCUPIED,
+              INVISIBLE = STATUS_INVISIBLE;
 
 constexpr uint32_t beforeWrap(uint32_t ms) { return static_cast<uint32_t>(0x100000000ull - ms); }
 

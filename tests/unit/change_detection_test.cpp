@@ -134,16 +134,16 @@ TEST_F(ChangeDetection, WritesWithinTheDelayAreMergedPerContact)
          {{0, "ann", "Nick", wide(u"A")}, {10000, "ann", "Nick", wide(u"B")}, {11000, "ann", "Nick", wide(u"A")}},
          {"@3000 ann 9001/0 <empty> -> A"}},
         {"a status message joins the pending status call and is examined right after it",
-         {{0, "ann", "Status", status(40073)}, {1000, "ann", "StatusMsg", wide(u"lunch")}},
+         {{0, "ann", "Status", status(STATUS_AWAY)}, {1000, "ann", "StatusMsg", wide(u"lunch")}},
          {"@3000 ann 25368/0 Offline -> Away msg=lunch", "@3000 ann 9002/0 <empty> -> lunch"}},
         {"a status write drops the pending status message call and examines both",
-         {{0, "ann", "StatusMsg", wide(u"lunch")}, {2000, "ann", "Status", status(40073)}},
+         {{0, "ann", "StatusMsg", wide(u"lunch")}, {2000, "ann", "Status", status(STATUS_AWAY)}},
          {"@5000 ann 25368/0 Offline -> Away msg=lunch", "@5000 ann 9002/0 <empty> -> lunch"}},
         {"a newer status write carries over the status message that had joined",
-         {{0, "ann", "Status", status(40073)},
+         {{0, "ann", "Status", status(STATUS_AWAY)},
           {500, "ann", "StatusMsg", wide(u"lunch")},
-          {1000, "ann", "Status", status(40074)}},
-         {"@4000 ann 25368/0 Offline -> NA msg=lunch", "@4000 ann 9002/0 <empty> -> lunch"}},
+          {1000, "ann", "Status", status(STATUS_DO_NOT_DISTURB)}},
+         {"@4000 ann 25368/0 Offline -> DND msg=lunch", "@4000 ann 9002/0 <empty> -> lunch"}},
         {"an x-status message joins the pending x-status call",
          {{0, "ann", "XStatusName", wide(u"Music")}, {1000, "ann", "XStatusMsg", wide(u"jazz")}},
          {"@3000 ann 9006/0 <empty> -> Music msg=jazz", "@3000 ann 9008/0 <empty> -> jazz"}},
@@ -183,12 +183,12 @@ TEST_F(ChangeDetection, AWriteTheQueueHasNoMemoryForIsStillExaminedByTheCallItSu
          {"@3000 ann 9001/0 <empty> -> B"}},
         {"a status: the pending status message call takes the status over",
          {{0, "ann", "StatusMsg", wide(u"lunch")}},
-         {2000, "ann", "Status", status(40073)},
+         {2000, "ann", "Status", status(STATUS_AWAY)},
          {"@3000 ann 25368/0 Offline -> Away msg=lunch", "@3000 ann 9002/0 <empty> -> lunch"}},
         {"a newer status: the pending one keeps the status message that had joined it",
-         {{0, "ann", "Status", status(40073)}, {500, "ann", "StatusMsg", wide(u"lunch")}},
-         {1000, "ann", "Status", status(40074)},
-         {"@3000 ann 25368/0 Offline -> NA msg=lunch", "@3000 ann 9002/0 <empty> -> lunch"}},
+         {{0, "ann", "Status", status(STATUS_AWAY)}, {500, "ann", "StatusMsg", wide(u"lunch")}},
+         {1000, "ann", "Status", status(STATUS_DO_NOT_DISTURB)},
+         {"@3000 ann 25368/0 Offline -> DND msg=lunch", "@3000 ann 9002/0 <empty> -> lunch"}},
         {"nothing pending: nothing is queued and nothing is left behind", {}, {0, "ann", "Nick", wide(u"A")}, {}},
     };
     for (const Case& c : cases) {
@@ -286,15 +286,15 @@ TEST_F(ChangeDetection, VanishedAndUnfitValuesKeepTheCopyOfTheLastValueSeen)
         {"nickname deleted", "Nick", "ICQ_Nick_Current", wide(u"Ann"), nullptr, {}, DELETED, {}, "wide Ann"},
         {"nickname rewritten as a blob", "Nick", "ICQ_Nick_Current", wide(u"Ann"), nullptr, {},
          StoredValue::blob("\x01\x02\x03"), {}, "wide Ann"},
-        {"status deleted", "Status", "ICQ_Status_Current", status(40073), nullptr, {}, DELETED, {}, "word 40073"},
-        {"status rewritten as a blob", "Status", "ICQ_Status_Current", status(40073), nullptr, {},
+        {"status deleted", "Status", "ICQ_Status_Current", status(STATUS_AWAY), nullptr, {}, DELETED, {}, "word 40073"},
+        {"status rewritten as a blob", "Status", "ICQ_Status_Current", status(STATUS_AWAY), nullptr, {},
          StoredValue::blob("\x48\x9c\x00\x00"), {}, "word 40073"},
-        {"a text in Status: the number 0, reported, never stored", "Status", "ICQ_Status_Current", status(40073),
-         nullptr, {}, wide(u"40072"), {"@70000 ann 25368/0 Away -> Unknown msg=<empty>"}, "word 40073"},
+        {"a text in Status: the number 0, reported, never stored", "Status", "ICQ_Status_Current",
+         status(STATUS_AWAY), nullptr, {}, wide(u"40072"), {"@70000 ann 25368/0 Away -> Unknown msg=<empty>"}, "word 40073"},
         {"the nickname copy is a blob: no old text", "Nick", "ICQ_Nick_Current", wide(u"Ann"), "ICQ_Nick_Current",
          StoredValue::blob("Ann"), wide(u"Ann"), {"@70000 ann 9001/0 <empty> -> Ann"}, "wide Ann"},
-        {"the status copy is a text: the number 0", "Status", "ICQ_Status_Current", status(40073),
-         "ICQ_Status_Current", wide(u"40073"), status(40073), {"@70000 ann 25368/0 Unknown -> Away msg=<empty>"},
+        {"the status copy is a text: the number 0", "Status", "ICQ_Status_Current", status(STATUS_AWAY),
+         "ICQ_Status_Current", wide(u"40073"), status(STATUS_AWAY), {"@70000 ann 25368/0 Unknown -> Away msg=<empty>"},
          "word 40073"},
     };
     for (const Case& c : cases) {
@@ -368,7 +368,7 @@ TEST_F(ChangeDetection, AWriteIsExaminedWhenAnyOutputOfTheContactIsOn)
                                     StoredValue::byte(0));
         });
         // Past the first 30 s, when a contact without a creation time still counts as new.
-        play({{31000, "ann", "Status", status(40073)}});
+        play({{31000, "ann", "Status", status(STATUS_AWAY)}});
         EXPECT_EQ(copyOf("ann", "ICQ_Status_Current"), c.examined ? "word 40073" : "absent");
         const bool soundOn = std::find(c.off.begin(), c.off.end(), std::string("Sound")) == c.off.end();
         EXPECT_EQ(fieldsOf("sound-played", "name"),
@@ -423,7 +423,7 @@ TEST_F(ChangeDetection, AWatchedNameUnderAnotherModuleIsNotExamined)
     const Case cases[] = {
         {"the nickname under the contact list's module", "CList", "Nick", wide(u"X")},
         {"the status message under the protocol's module", "ICQ", "StatusMsg", wide(u"X")},
-        {"the status under another protocol's module", "JABBER", "Status", status(40073)},
+        {"the status under another protocol's module", "JABBER", "Status", status(STATUS_AWAY)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -445,7 +445,7 @@ TEST_F(ChangeDetection, TheNullContactsWritesAskTheHostNothing)
     begin();
     CallRecorder calls(host);
     write(nullptr, "ICQ", "Nick", wide(u"Me"));
-    write(nullptr, "ICQ", "Status", status(40073));
+    write(nullptr, "ICQ", "Status", status(STATUS_AWAY));
     write(nullptr, "CList", "StatusMsg", wide(u"busy"));
     EXPECT_EQ(calls.calls(), std::vector<std::string>{});
 }
@@ -454,7 +454,7 @@ TEST_F(ChangeDetection, DelayZeroRunsAtTheWorkersNextTurn)
 {
     begin(historyOnly(), [&] { option("NickHistory_Delay", StoredValue::word(0)); });
     apply("ann", "Nick", wide(u"A"));
-    apply("ann", "Status", status(40073));
+    apply("ann", "Status", status(STATUS_AWAY));
     EXPECT_EQ(reports(), std::vector<std::string>{"@0 ann 9001/0 <empty> -> A"}) << "no time has passed";
     wait(3000);
     EXPECT_EQ(reports(), (std::vector<std::string>{"@0 ann 9001/0 <empty> -> A",

@@ -149,7 +149,7 @@ TEST_F(Dispatch, EmptyValuesShowAsTheTranslatedEmptyText)
     change("ann", "Nick", wide(u"Ann"));
     change("ann", "StatusMsg", wide(u"lunch"));
     change("ann", "StatusMsg", wide(u""));
-    change("bob", "Status", status(40073));
+    change("bob", "Status", status(STATUS_AWAY));
     std::vector<std::vector<std::string>> lists;
     for (const TranscriptEntry& e : host.transcript.entriesOfKind("history-event")) lists.push_back(variables(e));
     EXPECT_EQ(lists, (std::vector<std::vector<std::string>>{
@@ -185,7 +185,8 @@ TEST_F(Dispatch, MostOnlineSubcontactsNicknameIsRepeatedForTheMetacontact)
         {"the subcontact's history off", {{"ann", "NickHistory_History_Enabled", 0}}, "ann", "Nick", wide(u"Neo"),
          NICK_EVENT, {"meta:Neo"}},
         {"not the most-online subcontact", {}, "bob", "Nick", wide(u"Bo"), NICK_EVENT, {"bob:Bo"}},
-        {"status is tracked on the metacontact itself", {}, "ann", "Status", status(40073), STATUS_EVENT, {"ann:Away"}},
+        {"status is tracked on the metacontact itself", {}, "ann", "Status", status(STATUS_AWAY), STATUS_EVENT,
+         {"ann:Away"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,7 +262,7 @@ TEST_F(Dispatch, OutputsComeInTheirFixedOrder)
             return original(w, l);
         });
     }
-    change("ann", "Status", status(40073));
+    change("ann", "Status", status(STATUS_AWAY));
     EXPECT_EQ(*seen, (std::vector<std::string>{"HistoryEvents/AddToHistory before it",
                                                "PopUp/AddPopUpW after the log line", "Skin/Sounds/Play after the log line",
                                                "Speak/Say after the log line"}));

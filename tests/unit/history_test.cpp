@@ -132,7 +132,7 @@ TEST_F(History, EventRecordOfAChangeAndOfARemoval)
         std::vector<std::u16string> variables;
     };
     const Case cases[] = {
-        {"status change", "ICQ", "Status", StoredValue::word(40073), 25368, 0,
+        {"status change", "ICQ", "Status", StoredValue::word(STATUS_AWAY), 25368, 0,
          {u"old", u"Offline", u"new", u"Away", u"msg", u"<empty>"}},
         {"status message change", "CList", "StatusMsg", StoredValue::wideText(u"lunch"), 9002, 0,
          {u"old", u"<empty>", u"new", u"lunch"}},

@@ -433,7 +433,7 @@ TEST_F(HostFaults, AStatusChangeLeftUnreportedForWantOfMemoryIsReportedAtTheNext
         return out;
     };
     constexpr uint32_t STATUS_DELAY_MS = 3000;  // the status's own delay, left at its default
-    const StoredValue away = StoredValue::word(40073);
+    const StoredValue away = StoredValue::word(STATUS_AWAY);
     for (long long n = 0;; ++n) {
         SCOPED_TRACE("memory for " + std::to_string(n) + " blocks");
         prepare(companions(false, false));

@@ -19,7 +19,6 @@ StoredValue word(uint16_t value) { return StoredValue::word(value); }
 StoredValue byte(uint8_t value) { return StoredValue::byte(value); }
 StoredValue wide(const std::u16string& text) { return StoredValue::wideText(text); }
 
-constexpr int STATUS_AWAY = 40073;
 
 struct Option {
     std::string key;  // without the module

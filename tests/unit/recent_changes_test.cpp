@@ -73,8 +73,8 @@ protected:
 TEST_F(RecentChanges, EveryReportIsKeptWithItsTextsNewestFirst)
 {
     begin();
-    report(ann, "ICQ", "Status", status(40073));             // with no message
-    write(ann, "ICQ", "Status", status(40072));
+    report(ann, "ICQ", "Status", status(STATUS_AWAY));             // with no message
+    write(ann, "ICQ", "Status", status(STATUS_ONLINE));
     write(ann, "CList", "StatusMsg", wide(u"back at my desk"));  // examined with the status
     wait(5000);
     report(bob, "ICQ", "Nick", wide(u"Bobby"));

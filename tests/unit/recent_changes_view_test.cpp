@@ -57,7 +57,7 @@ protected:
         write(ann, "ICQ", "XStatusMsg", wide(u"espresso"));
         host.database.write(ann, "Kestrine", "ICQ_XStatusName_Current", wide(u"Coffee"));
         startPlugin();
-        write(ann, "ICQ", "Status", status(40073));
+        write(ann, "ICQ", "Status", status(STATUS_AWAY));
         write(ann, "CList", "StatusMsg", wide(u"at lunch"));
         wait(5000);
         write(bob, "ICQ", "Nick", wide(u"Bobby"));
@@ -87,7 +87,7 @@ TEST_F(RecentChangesViewTest, EachRowReadsAsTheHostShowsItsPartsNewestFirst)
 TEST_F(RecentChangesViewTest, AStatusWithoutMessageShowsTheStatusAlone)
 {
     startPlugin();
-    write(ann, "ICQ", "Status", status(40073));
+    write(ann, "ICQ", "Status", status(STATUS_AWAY));
     wait(5000);
     RecentChangesView view(nullptr);
     view.refresh();
@@ -161,7 +161,7 @@ TEST_F(RecentChangesViewTest, EveryTextGoesThroughTheHostsTranslation)
                               "[%d of %d changes shown]\n%d von %d gezeigt\n[%s: %s]\n%s (%s)\n"
                               "[Recent changes: %s]\nLetzte \u00c4nderungen von %s\n");
     startPlugin();
-    write(ann, "ICQ", "Status", status(40073));
+    write(ann, "ICQ", "Status", status(STATUS_AWAY));
     write(ann, "CList", "StatusMsg", wide(u"at lunch"));
     wait(5000);
     RecentChangesView view(ann);

@@ -311,7 +311,7 @@ TEST_F(SimDatabase, SettingChangedRunsOnTheWritingThread)
     std::thread::id writer;
     std::thread thread([&] {
         writer = std::this_thread::get_id();
-        write(alice, "ICQ", "Status", StoredValue::word(40072));
+        write(alice, "ICQ", "Status", StoredValue::word(STATUS_ONLINE));
         remove(alice, "ICQ", "Status");
     });
     thread.join();
@@ -376,7 +376,7 @@ TEST_F(SimDatabase, ResidentValuesAreForgottenAndTheRestKept)
         write(contact, "Kestrine", "TickCount", StoredValue::dword(7));
         write(contact, "ICQ", "Tick", StoredValue::dword(8));
     }
-    write(nullptr, "Kestrine", "Status", StoredValue::word(40072));
+    write(nullptr, "Kestrine", "Status", StoredValue::word(STATUS_ONLINE));
     host.database.forgetResidentValues();
 
     for (ContactHandle contact : {alice, ContactHandle{nullptr}}) {

@@ -63,7 +63,7 @@ TEST_F(SoundsSpeech, ReportsPlayTheirSoundByItsUntranslatedName)
     if (!hostclock::isVirtual()) GTEST_SKIP() << "needs the virtual clock";
     start();
     wait(31000);  // past the first 30 s, when a contact without a creation time counts as new
-    write(ann, "ICQ", "Status", word(40073));
+    write(ann, "ICQ", "Status", word(STATUS_AWAY));
     wait(5000);
     write(ann, "CList", "StatusMsg", wide(u"lunch"));
     wait(5000);

@@ -196,7 +196,7 @@ TEST_F(SuppressionWindows, ConnectingNearTheWrapHoldsBackOnlyThirtySeconds)
         stampedLongAgo(ann);
         host.acknowledgeStatus("ICQ", STATUS_ONLINE);
         wait(c.changeAfter);
-        write(ann, "ICQ", "Status", StoredValue::word(40073));
+        write(ann, "ICQ", "Status", StoredValue::word(STATUS_AWAY));
         EXPECT_EQ(fieldsOf("popup", "contact"), c.popup ? std::vector<std::string>{"ann"} : std::vector<std::string>{});
     }
 }
@@ -265,7 +265,7 @@ TEST_F(SuppressionWindows, EachRuleHoldsAReportBack)
         {"the user connecting", TYPE_STATUS, true, ownStatus(1), NO_TYPE, false},
         {"the user just below offline", TYPE_STATUS, true, ownStatus(STATUS_OFFLINE - 1), NO_TYPE, false},
         {"a status negative as a signed number", TYPE_STATUS, true, ownStatus(-1), NO_TYPE, false},
-        {"the user away", TYPE_STATUS, true, ownStatus(40073), NO_TYPE, true},
+        {"the user away", TYPE_STATUS, true, ownStatus(STATUS_AWAY), NO_TYPE, true},
         {"a protocol without a status service", TYPE_STATUS, true,
          [this] {
              host.services.remove("ICQ/GetStatus");
@@ -298,7 +298,7 @@ TEST_F(SuppressionWindows, AwayKeepsTheConnectWindow)
     stampedLongAgo(ann);
     host.acknowledgeStatus("ICQ", STATUS_ONLINE);
     wait(10000);
-    host.acknowledgeStatus("ICQ", 40073);
+    host.acknowledgeStatus("ICQ", STATUS_AWAY);
     wait(19999);
     EXPECT_FALSE(mayAnnounce(ann)) << "29 999 ms after connecting";
     wait(1);
@@ -326,10 +326,11 @@ TEST_F(SuppressionWindows, StatusAcknowledgementsRecordTheCrossings)
         {"nothing acknowledged", {}, {}},
         {"offline to online stamps", {{0, "ICQ", STATUS_ONLINE, OK, STATUS}},
          {"ICQ_LastStatus=word 40072", "ICQ_OnOfflineTickCount=+0"}},
-        {"online to away keeps the stamp", {{0, "ICQ", STATUS_ONLINE, OK, STATUS}, {10000, "ICQ", 40073, OK, STATUS}},
+        {"online to away keeps the stamp",
+         {{0, "ICQ", STATUS_ONLINE, OK, STATUS}, {10000, "ICQ", STATUS_AWAY, OK, STATUS}},
          {"ICQ_LastStatus=word 40073", "ICQ_OnOfflineTickCount=+0"}},
         {"away to offline restarts it",
-         {{0, "ICQ", STATUS_ONLINE, OK, STATUS}, {10000, "ICQ", 40073, OK, STATUS},
+         {{0, "ICQ", STATUS_ONLINE, OK, STATUS}, {10000, "ICQ", STATUS_AWAY, OK, STATUS},
           {10000, "ICQ", STATUS_OFFLINE, OK, STATUS}},
          {"ICQ_LastStatus=word 40071", "ICQ_OnOfflineTickCount=+20000"}},
         {"offline to connecting does not stamp", {{0, "ICQ", 1, OK, STATUS}}, {"ICQ_LastStatus=word 1"}},

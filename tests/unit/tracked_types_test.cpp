@@ -296,7 +296,7 @@ TEST_F(TrackedTypes, ClientNameIsTheRecognisedProgramOrTheTextItself)
 TEST_F(TrackedTypes, StatusDescriptionIsTheHostsText)
 {
     EXPECT_EQ(formatted(TYPE_STATUS, 64, nullptr, STATUS_OFFLINE), "Offline");
-    EXPECT_EQ(formatted(TYPE_STATUS, 64, nullptr, 40073), "Away");
+    EXPECT_EQ(formatted(TYPE_STATUS, 64, nullptr, STATUS_AWAY), "Away");
     EXPECT_EQ(formatted(TYPE_STATUS, 4, nullptr, STATUS_OFFLINE), "Off");
 }
 

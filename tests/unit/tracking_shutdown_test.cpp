@@ -130,8 +130,8 @@ TEST_F(TrackingShutdown, AnExaminationCaughtInASlowHistoryCallMakesNoFurtherHost
         {"a nickname", "NickHistory", "Nick", "ICQ_Nick_Current", StoredValue::wideText(u"Old"),
          StoredValue::wideText(u"Ann"), StoredValue::wideText(u"Bob"), StoredValue::wideText(u"After"), "wide Old"},
         {"a status, whose copy is a number", "StatusHistory", "Status", "ICQ_Status_Current",
-         StoredValue::word(STATUS_ONLINE), StoredValue::word(40073), StoredValue::word(40073),
-         StoredValue::word(40074), "word 40072"},
+         StoredValue::word(STATUS_ONLINE), StoredValue::word(STATUS_AWAY), StoredValue::word(STATUS_AWAY),
+         StoredValue::word(STATUS_DO_NOT_DISTURB), "word 40072"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,7 +205,7 @@ TEST_F(TrackingShutdown, AnExaminationCaughtBeforeItsReportStartsNothingMore)
     };
     const Case cases[] = {
         {"a status with its message joined: two examinations in one call",
-         {{"ICQ", "Status", StoredValue::word(40073)}, {"CList", "StatusMsg", StoredValue::wideText(u"lunch")}},
+         {{"ICQ", "Status", StoredValue::word(STATUS_AWAY)}, {"CList", "StatusMsg", StoredValue::wideText(u"lunch")}},
          hostnames::DB_GET_SETTING,
          "the live status is given back; no report, no copy, and the status message is not examined"},
         // Its report would begin with a host call: the empty old value's translation.
