@@ -8,6 +8,7 @@
 #include "host/host_names.h"
 #include "host/profile_paths.h"
 #include "host/protocols.h"
+#include "host/settings_keys.h"
 #include "host/translation_guard.h"
 #include "host/wide_text.h"
 #include "host/window_classes.h"
@@ -16,7 +17,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <cstdio>
 #include <cstring>
 
 static_assert(EDIT_TEXT_CHANGED == EN_CHANGE, "the text rows' change rule names EN_CHANGE");
@@ -25,7 +25,6 @@ static_assert(LIST_SELECTION_CHANGED == CBN_SELCHANGE, "the drop-downs' change r
 namespace {
 
 constexpr int TEXT_SIZE = 1024;  // characters with the terminator, on reading and on Apply
-constexpr size_t PROTOCOL_KEY_SIZE = 128;
 constexpr WPARAM PROTOCOL_NAME_SIZE = 128;
 constexpr WPARAM PROTOCOL_LIST_ARRANGEMENT = 3;
 constexpr UINT STATE_IMAGE_BITS = 0xF000;  // LVIS_STATEIMAGEMASK: the check box of an item
@@ -172,8 +171,9 @@ void ApplyComboIndex(void* page, const BoundOption& option)
 }
 
 // One item per real protocol the binding's filter accepts, its key block
-// (host memory, given back by ReleaseProtocolList) as item data. The list's
-// own sorting orders the items by their shown names.
+// (host memory, given back by ReleaseProtocolList) as item data: the key
+// protocolFlagKey makes of the binding's prefix and the protocol's name.
+// The list's own sorting orders the items by their shown names.
 void FillProtocolList(void* page, const BoundOption& option)
 {
     HWND list = controlOf(page, option);
@@ -193,9 +193,13 @@ void FillProtocolList(void* page, const BoundOption& option)
         const ProtocolDescriptor* protocol = protocols[i];
         if (!protocol || protocol->type != PROTOTYPE_PROTOCOL || !protocol->name || !protocol->name[0]) continue;
         if (option.protocolFilter && !option.protocolFilter(protocol->name)) continue;
-        char* key = mmi.calloc ? static_cast<char*>(mmi.calloc(PROTOCOL_KEY_SIZE)) : nullptr;
+        // The enable rules read the same key; one that does not fit is passed
+        // over, as a key cut to size would name another setting.
+        SettingKey flagKey;
+        if (!protocolFlagKey(flagKey, option.keyPrefix, protocol->name)) continue;
+        char* key = mmi.calloc ? static_cast<char*>(mmi.calloc(sizeof flagKey)) : nullptr;
         if (!key) continue;
-        std::snprintf(key, PROTOCOL_KEY_SIZE, option.key, protocol->name);
+        std::memcpy(key, flagKey, sizeof flagKey);
 
         char name[PROTOCOL_NAME_SIZE];
         std::memset(name, 0, sizeof name);

@@ -110,6 +110,7 @@ bool BindOption(const OptionsTable& table, const OptionsControl& row, OptionKey&
     out.row = &row;
     out.module = table.module;
     out.key = key;
+    out.keyPrefix = table.keyPrefix;
     out.fallback = fallback;
     out.target = row.target == NO_TARGET || !table.record ? nullptr : static_cast<char*>(table.record) + row.target;
     out.protocolFilter = table.protocolFilter;

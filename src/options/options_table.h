@@ -15,7 +15,7 @@ enum OptionsControlKind : int32_t {
     OPT_COLOUR,       // double word, 32-bit target, the host's colour picker
     OPT_RADIO,        // word, 16 bits at the target; one row per button, `extra` its value
     OPT_COMBO_INDEX,  // word, 16 bits at the target, drop-down list by selected index
-    OPT_PROTOCOLS,    // one byte per protocol under `settingKey` % name; never loaded into memory
+    OPT_PROTOCOLS,    // one byte per protocol under protocolFlagKey(prefix, name); never loaded into memory
     OPT_TEXT,         // wide text into a text buffer, edit box
     OPT_COMBO_TEXT,   // wide text, drop-down list by the selected item's text
     OPT_COMBO_DATA,   // wide text, drop-down list by the selected item's data string
@@ -47,7 +47,7 @@ struct OptionsControl {
     int32_t target;          // byte offset of the field in the bound record, or NO_TARGET
     int32_t kind;            // OptionsControlKind
     int32_t controlId;       // the dialog control
-    const char* settingKey;  // goes behind the prefix and "_"; protocols: a format with one "%s" for the protocol
+    const char* settingKey;  // goes behind the prefix and "_"; protocols: "%sEnabled", as protocolFlagKey makes it
     OptionsDefault fallback;
     intptr_t extra = 0;      // spin rows: the up-down control; radio rows: the value the button stands for;
                              // bit rows: the bit (0 to 31) the box stands for
@@ -75,7 +75,8 @@ struct OptionsTable {
 struct BoundOption {
     const OptionsControl* row;
     const char* module;
-    const char* key;          // the whole key (a format for protocols rows)
+    const char* key;          // the whole key (a format for protocols rows, whose keys are protocolFlagKey's)
+    const char* keyPrefix;    // the table's prefix, null for plug-in-wide keys
     OptionsDefault fallback;  // computed defaults already looked up
     void* target;             // null: the page only
     ProtocolFilter protocolFilter;

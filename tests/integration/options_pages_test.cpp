@@ -3,6 +3,7 @@
 // procedure it registered, driven with the messages a user's actions send,
 // applied, and checked in the database, at the next opening and in what the
 // plug-in does next.
+#include "host/settings_keys.h"
 #include "support/dll_page_fixture.h"
 
 #include <windows.h>
@@ -471,6 +472,29 @@ TEST_F(OptionsPagesDialog, ProtocolKeysAreHostBlocksGivenBackWhenThePageCloses)
     dialog->close();
     EXPECT_EQ(simmemory::liveBlocks(), before);
     EXPECT_EQ(simmemory::foreignFrees(), 0u);
+}
+
+// The key of a protocol's tick is the one the enable rules read, in 256
+// bytes: a protocol whose key would not fit is not listed, and no key is cut.
+TEST_F(OptionsPagesDialog, AProtocolWhoseKeyDoesNotFitIsPassedOverAndNoKeyIsCut)
+{
+    const std::string around = std::string("NickHistory_") + "Enabled";
+    const std::string longest(SETTING_KEY_SIZE - 1 - around.size(), 'L');  // its key fills the buffer
+    const std::string tooLong = longest + "L";
+    addListeningProtocol("ICQ", "ICQ");
+    addListeningProtocol(longest, "Longest");
+    addListeningProtocol(tooLong, "Too long");
+    start();
+    ASSERT_NE(open("Nickname", "General"), nullptr);
+    EXPECT_EQ(listTexts(1041).size(), 2u) << "the protocol whose key does not fit is not listed";
+    ASSERT_TRUE(dialog->apply());
+    EXPECT_EQ(stored("NickHistory_ICQEnabled"), "byte 1");
+    EXPECT_EQ(stored("NickHistory_" + longest + "Enabled"), "byte 1") << "the whole key, as the enable rules read it";
+    EXPECT_EQ(stored("NickHistory_" + tooLong + "Enabled"), "missing");
+    const std::string tooLongKey = "NickHistory_" + tooLong + "Enabled";
+    EXPECT_EQ(stored(tooLongKey.substr(0, SETTING_KEY_SIZE - 1)), "missing") << "cut to the enable rules' buffer";
+    for (const std::string& name : {longest, tooLong})
+        EXPECT_EQ(stored(("NickHistory_" + name + "Enabled").substr(0, 127)), "missing") << "cut to 128 bytes";
 }
 
 // ---------------------------------------------------------------------------
