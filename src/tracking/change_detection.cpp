@@ -40,7 +40,7 @@ bool isWatchedSettingName(const char* setting)
 
 int contactStatus(ContactHandle contact, const char* protocol)
 {
-    return static_cast<int>(readNumberSetting(contact, protocol, "Status", 0));
+    return static_cast<int>(readNumberSetting(contact, protocol, trackedTypes[TYPE_STATUS].setting, 0));
 }
 
 struct TypeMatch {

@@ -74,11 +74,12 @@ void statusDescription(char16_t* out, unsigned capacity, const char16_t*, uint32
 void clientVariables(ContactHandle contact, const char16_t** variables, int first)
 {
     const char* protocol = contactProtocol(contact);
+    const char* setting = trackedTypes[TYPE_CLIENT].setting;
     // Without a key that fits there is no copy to read: the old value is empty.
     SettingKey key;
-    bool haveKey = storedCopyKey(key, protocol, "MirVer");
+    bool haveKey = storedCopyKey(key, protocol, setting);
     variables[first] = u"MirVer_new";
-    variables[first + 1] = copySettingText(contact, protocol, "MirVer");
+    variables[first + 1] = copySettingText(contact, protocol, setting);
     variables[first + 2] = u"MirVer_old";
     variables[first + 3] = copySettingText(contact, KESTRINE_MODULE, haveKey ? key : nullptr);
 }
@@ -86,13 +87,16 @@ void clientVariables(ContactHandle contact, const char16_t** variables, int firs
 void statusVariables(ContactHandle contact, const char16_t** variables, int first)
 {
     variables[first] = u"msg";
-    variables[first + 1] = copySettingText(contact, "CList", "StatusMsg");
+    // The status message type's own setting, in its fixed module.
+    const TrackedType& message = trackedTypes[TYPE_STATUS_MESSAGE];
+    variables[first + 1] = copySettingText(contact, message.module, message.setting);
 }
 
 void extendedStatusVariables(ContactHandle contact, const char16_t** variables, int first)
 {
     variables[first] = u"msg";
-    variables[first + 1] = copySettingText(contact, contactProtocol(contact), "XStatusMsg");
+    const char* setting = trackedTypes[TYPE_XSTATUS_MESSAGE].setting;
+    variables[first + 1] = copySettingText(contact, contactProtocol(contact), setting);
 }
 
 const char16_t STATUS_POPUP_FORMAT[] = u"changed his/her %s to %%new%%: %%msg%% (was %%old%%)";
