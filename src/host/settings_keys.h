@@ -9,6 +9,10 @@
 // The database module that holds every Kestrine setting.
 constexpr const char KESTRINE_MODULE[] = "Kestrine";
 
+// "CreationTickCount", per contact (double word, resident): the tick count
+// when the contact was added to the database.
+constexpr const char CREATION_TICK_KEY[] = "CreationTickCount";
+
 constexpr size_t SETTING_KEY_SIZE = 256;  // bytes, terminator included
 typedef char SettingKey[SETTING_KEY_SIZE];
 

@@ -18,7 +18,7 @@ bool isOnline(int status) { return status > STATUS_OFFLINE; }
 
 int HOSTAPI onContactAdded(WParam contact, LParam)
 {
-    if (contact) writeNumberSetting(reinterpret_cast<ContactHandle>(contact), KESTRINE_MODULE, "CreationTickCount", SETTING_DWORD, platformTickCount());
+    if (contact) writeNumberSetting(reinterpret_cast<ContactHandle>(contact), KESTRINE_MODULE, CREATION_TICK_KEY, SETTING_DWORD, platformTickCount());
     return 0;
 }
 

@@ -28,7 +28,8 @@ void markFixedModuleResidentCopy(int typeIndex)
 
 void markRunOnlySettingsResident()
 {
-    markSettingResident("Kestrine/CreationTickCount");
+    SettingKey creationResident;
+    if (residentName(creationResident, CREATION_TICK_KEY)) markSettingResident(creationResident);
     int count = 0;
     ProtocolDescriptor** protocols = nullptr;
     callService(hostnames::PROTO_ENUM, reinterpret_cast<WParam>(&count), reinterpret_cast<LParam>(&protocols));

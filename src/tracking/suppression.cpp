@@ -29,7 +29,7 @@ bool mayNotify(ContactHandle contact, int typeIndex, bool hadStoredCopy)
     uint32_t now = platformTickCount();
     // A contact from before this run has no creation time: tick 0, so only
     // the first 30 s after the computer started hold it back.
-    if (withinWindow(readNumberSetting(contact, KESTRINE_MODULE, "CreationTickCount", 0), now)) return false;
+    if (withinWindow(readNumberSetting(contact, KESTRINE_MODULE, CREATION_TICK_KEY, 0), now)) return false;
     const char* protocol = contactProtocol(contact);
     if (!protocol || !*protocol) return false;
     // A protocol without a status service counts as offline.

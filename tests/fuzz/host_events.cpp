@@ -11,6 +11,7 @@
 #include "host/memory.h"
 #include "host/protocols.h"
 #include "host/recent_changes_services.h"
+#include "host/settings_keys.h"
 #include "host/sim_host.h"
 #include "linked_plugin.h"
 #include "support/fuzz_input.h"
@@ -58,7 +59,7 @@ std::string settingName(FuzzInput& in, const std::string& module)
 {
     if (module == "Kestrine") {
         if (in.chance(40)) return in.pick(protocolNames) + "_" + in.pick(watchedSettings) + "_Current";
-        if (in.chance(20)) return in.chance(128) ? "CreationTickCount" : "ICQ_OnOfflineTickCount";
+        if (in.chance(20)) return in.chance(128) ? CREATION_TICK_KEY : "ICQ_OnOfflineTickCount";
         return in.pick(typeNames) + in.pick(ownSuffixes);
     }
     if (in.chance(230)) return in.pick(watchedSettings);

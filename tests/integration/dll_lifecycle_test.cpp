@@ -1,5 +1,6 @@
 // The real kestrineW.dll inside the Windows simulator: identification,
 // start-up and shutdown as a host sees them.
+#include "host/settings_keys.h"
 #include "plugin_loader.h"
 #include "support/host_fixture.h"
 
@@ -55,7 +56,7 @@ TEST_F(DllLifecycle, StartsAndShutsDownInTheHostsOrder)
 
     host.modulesLoaded();
     EXPECT_EQ(fieldsOf("resident", "key"),
-              (std::vector<std::string>{"Kestrine/CreationTickCount", "Kestrine/ICQ_OnOfflineTickCount",
+              (std::vector<std::string>{std::string("Kestrine/") + CREATION_TICK_KEY, "Kestrine/ICQ_OnOfflineTickCount",
                                         "Kestrine/ICQ_LastStatus", "Kestrine/ICQ_Status_Current",
                                         "Kestrine/JABBER_OnOfflineTickCount", "Kestrine/JABBER_LastStatus",
                                         "Kestrine/JABBER_Status_Current"}));

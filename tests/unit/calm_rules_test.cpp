@@ -5,6 +5,7 @@
 #include "calm/calm_options.h"
 #include "calm/calm_rules.h"
 #include "host/host_names.h"
+#include "host/settings_keys.h"
 #include "recent_changes/recent_changes_view.h"
 #include "recent_changes/recent_changes_window.h"
 #include "support/held_service_call.h"
@@ -79,7 +80,8 @@ protected:
         // Once the times are resident: the contacts added and the user
         // connected long ago, so the acknowledgements below cross no offline line.
         const uint32_t then = startTick - LONG_AGO;
-        for (const std::string& name : contacts) host.database.write(contact(name), "Kestrine", "CreationTickCount", dword(then));
+        for (const std::string& name : contacts)
+            host.database.write(contact(name), "Kestrine", CREATION_TICK_KEY, dword(then));
         for (const char* protocol : {"ICQ", "JABBER"}) {
             host.database.write(nullptr, "Kestrine", std::string(protocol) + "_OnOfflineTickCount", dword(then));
             host.database.write(nullptr, "Kestrine", std::string(protocol) + "_LastStatus", word(STATUS_ONLINE));
@@ -505,7 +507,7 @@ TEST_F(CalmRulesTest, EachProtocolHasADigestOfItsOwn)
         addFullProtocol("JABBER");
         addContact("joe", "JABBER");
     });
-    host.database.write(contact("joe"), "Kestrine", "CreationTickCount", dword(AN_HOUR - LONG_AGO));
+    host.database.write(contact("joe"), "Kestrine", CREATION_TICK_KEY, dword(AN_HOUR - LONG_AGO));
     own(DND);
     host.acknowledgeStatus("JABBER", DND);
     status("ann", AWAY);

@@ -1,6 +1,7 @@
 // Entry and lifecycle: the information record, the plug-in-wide flags, the
 // two start-up phases and the teardown, against the simulated host.
 #include "host/bindings.h"
+#include "host/settings_keys.h"
 #include "linked_plugin.h"
 #include "plugin/contact_menu.h"
 #include "popups/popups.h"
@@ -140,7 +141,7 @@ TEST_F(Lifecycle, ResidentKeysForEveryNamedProtocolKnownAtStartUp)
     host.addProtocol(notAProtocol);
     start();
     EXPECT_EQ(fieldsOf("resident", "key"),
-              (std::vector<std::string>{"Kestrine/CreationTickCount", "Kestrine/ICQ_OnOfflineTickCount",
+              (std::vector<std::string>{std::string("Kestrine/") + CREATION_TICK_KEY, "Kestrine/ICQ_OnOfflineTickCount",
                                         "Kestrine/ICQ_LastStatus", "Kestrine/ICQ_Status_Current",
                                         "Kestrine/JABBER_OnOfflineTickCount", "Kestrine/JABBER_LastStatus",
                                         "Kestrine/JABBER_Status_Current", "Kestrine/MSN_OnOfflineTickCount",
@@ -173,7 +174,7 @@ TEST_F(Lifecycle, ResidentKeysTooLongForTheirBufferAreLeftOut)
         const std::string protocol(c.length, 'P');
         addProtocol(protocol);
         start();
-        std::vector<std::string> expected = {"Kestrine/CreationTickCount"};
+        std::vector<std::string> expected = {std::string("Kestrine/") + CREATION_TICK_KEY};
         for (const std::string& suffix : c.suffixes) expected.push_back("Kestrine/" + protocol + suffix);
         EXPECT_EQ(fieldsOf("resident", "key"), expected);
         host.shutdown();
@@ -258,7 +259,8 @@ TEST_F(Lifecycle, ModulesLoadedTakesItsStepsInOrder)
     EXPECT_EQ(steps, (std::vector<std::string>{
                          "speech ClientHistory", "speech ListenHistory", "speech NickHistory", "speech StatusHistory",
                          "speech SMH", "speech XSMHistory", "speech XStatusHistory",
-                         "resident Kestrine/CreationTickCount", "resident Kestrine/ICQ_OnOfflineTickCount",
+                         std::string("resident Kestrine/") + CREATION_TICK_KEY,
+                         "resident Kestrine/ICQ_OnOfflineTickCount",
                          "resident Kestrine/ICQ_LastStatus", "resident Kestrine/ICQ_Status_Current",
                          "dbeditor-register", "updater-register", "hook Opt/Initialise", "thread-started"}));
     EXPECT_TRUE(atFork->relayWindow) << "the popup relay window comes before the queue";

@@ -1,5 +1,6 @@
 // The scenario runner with the plug-in linked in: the transcript a scenario
 // prints, in both forms, and the commands it refuses to carry out.
+#include "host/settings_keys.h"
 #include "scenario_runner.h"
 #include "support/host_fixture.h"
 
@@ -101,7 +102,7 @@ std::vector<std::string> expectedSmallTranscript(size_t liveBlocks)
     for (const char* event : loadEvents) lines.push_back(std::string("hook event=") + event);
     lines.push_back("loaded result=0");
     lines.push_back("event name=Miranda/System/ModulesLoaded");
-    for (const char* key : {"CreationTickCount", "ICQ_OnOfflineTickCount", "ICQ_LastStatus"})
+    for (const char* key : {CREATION_TICK_KEY, "ICQ_OnOfflineTickCount", "ICQ_LastStatus"})
         lines.push_back(std::string("resident key=Kestrine/") + key + " on=yes");
     lines.push_back(noteLine);
     lines.push_back("event name=Miranda/System/PShutdown");
@@ -162,7 +163,8 @@ TEST_F(SimScenarioRunner, JsonFormPrintsTheSameEntriesOneObjectPerLine)
     expectInOrder(bodies, {
                               "\"kind\":\"hook\",\"event\":\"Miranda/System/ModulesLoaded\"}",
                               "\"kind\":\"loaded\",\"result\":\"0\"}",
-                              "\"kind\":\"resident\",\"key\":\"Kestrine/CreationTickCount\",\"on\":\"yes\"}",
+                              std::string("\"kind\":\"resident\",\"key\":\"Kestrine/") + CREATION_TICK_KEY +
+                                  "\",\"on\":\"yes\"}",
                               "\"kind\":\"note\",\"text\":\"say \\\"hi\\\" \xF0\x9F\x98\x80\"}",
                               "\"kind\":\"unhook\",\"event\":\"Proto/Ack\"}",
                               "\"kind\":\"unloaded\",\"result\":\"0\"}",

@@ -1,6 +1,7 @@
 // Suppression: the gate in front of popups, sounds and speech, and the facts
 // it reads. The two 30-second windows are followed on the virtual clock,
 // across the tick counter's wrap too.
+#include "host/settings_keys.h"
 #include "support/plugin_fixture.h"
 #include "tracking/suppression.h"
 #include "tracking/tracked_types.h"
@@ -46,7 +47,7 @@ protected:
     void stampedLongAgo(ContactHandle who)
     {
         uint32_t then = hostclock::tickCount() - LONG_AGO;
-        host.database.write(who, "Kestrine", "CreationTickCount", dword(then));
+        host.database.write(who, "Kestrine", CREATION_TICK_KEY, dword(then));
         host.database.write(nullptr, "Kestrine", "ICQ_OnOfflineTickCount", dword(then));
     }
 
@@ -162,7 +163,7 @@ TEST_F(SuppressionWindows, MissingTimesCountAsTickZero)
         begin(c.startTick);
         ContactHandle ann = contact("ann");
         stampedLongAgo(ann);
-        if (c.creationMissing) host.database.remove(ann, "Kestrine", "CreationTickCount");
+        if (c.creationMissing) host.database.remove(ann, "Kestrine", CREATION_TICK_KEY);
         else host.database.remove(nullptr, "Kestrine", "ICQ_OnOfflineTickCount");
         wait(c.elapsed);
         EXPECT_EQ(mayAnnounce(ann), !c.held);
