@@ -25,6 +25,12 @@ struct HistoryEventType {
 };
 HOST_RECORD_SIZE(HistoryEventType, 44);
 
+// HistoryEventType::flags: every type registers with HISTORY_TYPE_FLAGS,
+// or'ed with its own (TrackedType::historyFlags) where it has any.
+constexpr uint32_t HISTORY_TYPE_FLAGS = 0x0A;
+constexpr uint32_t HISTORY_FLAGS_LISTENING = 0x400;
+constexpr uint32_t HISTORY_FLAGS_STATUS = 0x500;  // status, x-status and its message
+
 // "HistoryEvents/AddToHistory" (wParam: the record).
 struct HistoryEventEntry {
     int cbSize;  // 36
@@ -39,6 +45,8 @@ struct HistoryEventEntry {
     uint32_t flags;
 };
 HOST_RECORD_SIZE(HistoryEventEntry, 36);
+
+constexpr uint32_t HISTORY_EVENT_FLAGS = 4;  // HistoryEventEntry::flags of every entry added
 
 constexpr int VARIABLES_FORMAT_WIDE = 1;
 

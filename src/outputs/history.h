@@ -6,9 +6,6 @@
 
 #include <cstdint>
 
-constexpr uint32_t HISTORY_TYPE_FLAGS = 0x0A;
-constexpr uint32_t HISTORY_EVENT_FLAGS = 4;
-
 // Start-up (Load): the type's history-event registration, and its icon for
 // the menu items, released through "Skin2/Icons/ReleaseIcon".
 void registerHistoryEvent(int typeIndex);

@@ -2,6 +2,7 @@
 #include "tracking/tracked_types.h"
 
 #include "host/bindings.h"
+#include "host/companion_api.h"
 #include "host/host_names.h"
 #include "host/protocols.h"
 #include "host/settings_keys.h"
@@ -102,10 +103,6 @@ void extendedStatusVariables(ContactHandle contact, const char16_t** variables, 
 const char16_t STATUS_POPUP_FORMAT[] = u"changed his/her %s to %%new%%: %%msg%% (was %%old%%)";
 
 }  // namespace
-
-// The history companion's flags of the types that register any.
-constexpr uint32_t HISTORY_FLAGS_LISTENING = 0x400;
-constexpr uint32_t HISTORY_FLAGS_STATUS = 0x500;  // status, x-status and its message
 
 // Rows in the order every loop and page follows; names are parts of stored keys.
 const TrackedType trackedTypes[] = {
