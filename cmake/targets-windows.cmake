@@ -7,7 +7,7 @@ file(GLOB KESTRINE_ICONS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/icons/*
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/kestrine.rc PROPERTIES
     OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/resource.h;${CMAKE_BINARY_DIR}/generated/kestrine_version.h;${KESTRINE_ICONS}")
 # The version resource takes its numbers from the generated version header.
-target_include_directories(kestrineW PRIVATE ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(kestrineW PRIVATE kestrine_version)
 target_link_libraries(kestrineW PRIVATE -Wl,--whole-archive kestrine_core kestrine_platform -Wl,--no-whole-archive)
 set_target_properties(kestrineW PROPERTIES PREFIX "" OUTPUT_NAME kestrineW SUFFIX ".dll")
 # Unused sections collected and no symbols: the DLL as a user receives it.
@@ -24,7 +24,8 @@ file(GLOB KESTRINE_INTEGRATION_TESTS CONFIGURE_DEPENDS tests/integration/*_test.
 add_executable(kestrine_integration_tests ${KESTRINE_INTEGRATION_TESTS})
 # The platform's events hold a worker in place; the plug-in itself is reached
 # only through the DLL's exports.
-target_link_libraries(kestrine_integration_tests PRIVATE kestrine_sim_loader kestrine_platform GTest::gtest_main)
+target_link_libraries(kestrine_integration_tests PRIVATE kestrine_sim_loader kestrine_platform kestrine_version
+    GTest::gtest_main)
 target_include_directories(kestrine_integration_tests PRIVATE tests src ${CMAKE_SOURCE_DIR})
 add_dependencies(kestrine_integration_tests kestrineW)
 add_test(NAME integration_tests COMMAND kestrine_integration_tests)

@@ -6,6 +6,7 @@
 // The tables give the numbers of the page layouts literally, not through the
 // resource header, so that a wrong number there is caught too.
 #include "host/host_api.h"
+#include "kestrine_version.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -799,8 +800,8 @@ TEST_F(DialogResources, VersionInformationMatchesThePluginInformationRecord)
         {L"ProductName", record->shortName},
         {L"FileDescription", record->description},
         {L"OriginalFilename", "kestrineW.dll"},
-        {L"FileVersion", "0.0.1.5"},
-        {L"ProductVersion", "0.0.1.5"},
+        {L"FileVersion", KESTRINE_VERSION_TEXT},
+        {L"ProductVersion", KESTRINE_VERSION_TEXT},
     };
     for (const auto& entry : strings) {
         SCOPED_TRACE(narrow(entry.key));

@@ -1,6 +1,7 @@
 // The real kestrineW.dll inside the Windows simulator: identification,
 // start-up and shutdown as a host sees them.
 #include "host/settings_keys.h"
+#include "kestrine_version.h"
 #include "plugin_loader.h"
 #include "support/host_fixture.h"
 
@@ -31,7 +32,7 @@ TEST_F(DllLifecycle, BothInformationExportsReturnTheOneRecordWithItsSize)
     EXPECT_EQ(infoEx, info);
     EXPECT_EQ(infoEx->cbSize, 56);
     EXPECT_STREQ(infoEx->shortName, "Kestrine (Unicode)");
-    EXPECT_EQ(infoEx->version, 0x105u);
+    EXPECT_EQ(infoEx->version, static_cast<uint32_t>(KESTRINE_VERSION_PACKED));
     EXPECT_EQ(infoEx->flags, 1u);
     const Uuid zero{};
     EXPECT_NE(std::memcmp(&infoEx->uuid, &zero, sizeof zero), 0);
@@ -64,7 +65,7 @@ TEST_F(DllLifecycle, StartsAndShutsDownInTheHostsOrder)
     const TranscriptEntry* updater = firstOf("updater-register");
     ASSERT_NE(updater, nullptr);
     EXPECT_EQ(*updater->field("size"), "52");
-    EXPECT_EQ(*updater->field("version"), "0.0.1.5");
+    EXPECT_EQ(*updater->field("version"), KESTRINE_VERSION_TEXT);
 
     EXPECT_EQ(fieldsOf("thread-started", "").size(), 0u);
     EXPECT_EQ(host.transcript.entriesOfKind("thread-started").size(), 1u) << "the queue's worker";

@@ -2,6 +2,7 @@
 // two start-up phases and the teardown, against the simulated host.
 #include "host/bindings.h"
 #include "host/settings_keys.h"
+#include "kestrine_version.h"
 #include "linked_plugin.h"
 #include "plugin/contact_menu.h"
 #include "popups/popups.h"
@@ -52,7 +53,7 @@ TEST_F(Lifecycle, InformationRecordSizeFollowsTheExportAsked)
         EXPECT_STREQ(info->shortName, "Kestrine (Unicode)") << c.name;
         EXPECT_STREQ(info->description, "Log various types of events to history") << c.name;
         EXPECT_STREQ(info->authorEmail, "") << c.name;
-        EXPECT_EQ(info->version, 0x105u) << c.name;
+        EXPECT_EQ(info->version, static_cast<uint32_t>(KESTRINE_VERSION_PACKED)) << c.name;
         EXPECT_EQ(info->flags, 1u) << c.name;
         EXPECT_EQ(info->replacesDefaultModule, 0) << c.name;
     }
@@ -190,8 +191,8 @@ TEST_F(Lifecycle, RegistersWithTheUpdaterAndTheDatabaseEditor)
     EXPECT_EQ(*updater->field("size"), std::to_string(sizeof(UpdaterRecord)));
     EXPECT_EQ(*updater->field("component"), "Kestrine (Unicode)");
     EXPECT_EQ(*updater->field("registration"), "UpdaterAUTOREGISTER");
-    EXPECT_EQ(*updater->field("version"), "0.0.1.5");
-    EXPECT_EQ(*updater->field("version-length"), "7");
+    EXPECT_EQ(*updater->field("version"), KESTRINE_VERSION_TEXT);
+    EXPECT_EQ(*updater->field("version-length"), std::to_string(std::strlen(KESTRINE_VERSION_TEXT)));
     EXPECT_EQ(*updater->field("prefix"), "Kestrine ");
     EXPECT_EQ(*updater->field("prefix-length"), "9");
     EXPECT_EQ(*updater->field("first-url"), "null");

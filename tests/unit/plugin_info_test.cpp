@@ -2,6 +2,8 @@
 // parts, most significant first, in 16 bytes.
 #include "plugin/plugin_info.h"
 
+#include "kestrine_version.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,7 +18,7 @@ TEST(PluginInfo, VersionTextHasItsFourPartsMostSignificantFirst)
         const char* text;
     };
     const Case cases[] = {
-        {"this plug-in's version", 0x00000105, "0.0.1.5"},
+        {"this plug-in's version", KESTRINE_VERSION_PACKED, KESTRINE_VERSION_TEXT},
         {"every part different", 0x01020304, "1.2.3.4"},
         {"parts above 127 are not negative", 0x80FF7F10, "128.255.127.16"},
         {"the longest text fills the buffer", 0xFFFFFFFF, "255.255.255.255"},
