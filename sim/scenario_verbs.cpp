@@ -3,6 +3,7 @@
 // command the runner lets the plug-in's threads settle (scenario_runner.cpp).
 #include "scenario_verbs.h"
 
+#include "host/file_contents.h"
 #include "host/host_clock.h"
 #include "host/recent_changes_services.h"
 #include "host/sim_host.h"
@@ -13,7 +14,6 @@
 #include "text_convert.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -249,16 +249,16 @@ void clickPopup(ScenarioRun& run)
 }
 
 // "logfile PATH": each line of the file, its line break included, bytes as
-// they are.
+// they are; a path that names no file that can be read (a folder among them)
+// is missing.
 void showLogFile(ScenarioRun& run)
 {
     const std::string& file = run.command->words[0];
-    std::ifstream in(run.folder->fileSystemPath(file), std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    if (!readFileContents(run.folder->fileSystemPath(file), bytes)) {
         run.host.record("log-file", {{"file", file}, {"result", "missing"}});
         return;
     }
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     for (size_t start = 0; start < bytes.size();) {
         size_t end = bytes.find('\n', start);
         end = end == std::string::npos ? bytes.size() : end + 1;

@@ -421,6 +421,42 @@ TEST_F(SimScenarioRunner, ASecondRunReadsOnlyTheLogLinesItWrote)
     }
 }
 
+// A path that names no file to read prints "missing" and the run goes on,
+// whatever the path names instead.
+TEST_F(SimScenarioRunner, ALogFileThatCannotBeReadIsMissing)
+{
+    struct Case {
+        const char* name;
+        std::string file;  // in the scenario's quoting
+        std::string printed;  // the file field as the transcript prints it
+    };
+    const Case cases[] = {
+        {"a file that is not there", "C:\\\\Profile\\\\Log\\\\none.log", "\"C:\\\\Profile\\\\Log\\\\none.log\""},
+        {"the folder the log is in", "C:\\\\Profile\\\\Log", "\"C:\\\\Profile\\\\Log\""},
+        {"a drive's own folder", "C:\\\\", "\"C:\\\\\""},
+        {"a device, which is no file", "\\\\dev\\\\null", "\"\\\\dev\\\\null\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string printed;
+        EXPECT_EQ(failure("companions history-events\n"
+                          "protocol ICQ status=40072\n"
+                          "contact alice protocol=ICQ\n"
+                          "write null Kestrine NickHistory_FileTrackChanges byte 1\n"
+                          "start\n"
+                          "write alice ICQ Nick wide \"Ally\"\n"
+                          "wait 5s\n"
+                          "show log-file log-line note\n"
+                          "logfile \"" + c.file + "\"\n"
+                          "note after\n",
+                          &printed),
+                  "");
+        EXPECT_EQ(withoutStamps(linesOf(printed)),
+                  (std::vector<std::string>{"log-file file=" + c.printed + " result=missing", "note text=after",
+                                            "end live-blocks=0"}));
+    }
+}
+
 TEST_F(SimScenarioRunner, CommandsThatCannotBeCarriedOutStopTheRunAtTheirLine)
 {
     struct Case {
