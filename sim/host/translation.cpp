@@ -1,18 +1,16 @@
 // Language tables of the simulated host.
 #include "host/translation.h"
 
+#include "host/file_contents.h"
 #include "text_convert.h"
 
-#include <fstream>
 #include <sstream>
 
 bool Translation::loadFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::stringstream contents;
-    contents << file.rdbuf();
-    loadText(contents.str());
+    std::string contents;
+    if (!readFileContents(path, contents)) return false;
+    loadText(contents);
     return true;
 }
 

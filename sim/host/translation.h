@@ -11,7 +11,8 @@
 
 class Translation {
 public:
-    // Adds the file's entries to the table; false when it cannot be read.
+    // Adds the file's entries to the table; false when it cannot be read,
+    // or the path names a folder or anything else that is not a file.
     bool loadFile(const std::string& path);
     // Same, from the file's contents (UTF-8).
     void loadText(const std::string& contents);

@@ -493,6 +493,8 @@ TEST_F(SimScenarioRunner, CommandsThatCannotBeCarriedOutStopTheRunAtTheirLine)
         {"unknown companion", "companions popups telepathy", "run.scenario:1: unknown companion 'telepathy'"},
         {"missing language file", "language no-such-pack.txt",
          "run.scenario:1: cannot read the language file 'no-such-pack.txt'"},
+        {"a folder as the language file", "language .", "run.scenario:1: cannot read the language file '.'"},
+        {"a device as the language file", "language /dev/null", "run.scenario:1: cannot read the language file '/dev/null'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

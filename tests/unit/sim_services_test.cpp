@@ -254,6 +254,7 @@ TEST(SimTranslation, LoadsAFileOrTellsItCannot)
 {
     Translation translation;
     EXPECT_FALSE(translation.loadFile(::testing::TempDir() + "no-such-language-pack.txt"));
+    EXPECT_FALSE(translation.loadFile(::testing::TempDir())) << "a folder is no language file";
     const std::string path = ::testing::TempDir() + "sim_services_test_pack.txt";
     {
         std::ofstream file(path, std::ios::binary);
