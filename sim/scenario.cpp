@@ -6,9 +6,9 @@
 #include "scenario_verbs.h"
 #include "text_convert.h"
 
+#include "host/file_contents.h"
 #include "host/utf8.h"
 
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -177,9 +177,7 @@ Scenario parseScenario(const std::string& file, const std::string& contents)
 
 Scenario readScenarioFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ScenarioError(path, 0, "cannot open the scenario file");
-    std::stringstream contents;
-    contents << in.rdbuf();
-    return parseScenario(path, contents.str());
+    std::string contents;
+    if (!readFileContents(path, contents)) throw ScenarioError(path, 0, "cannot open the scenario file");
+    return parseScenario(path, contents);
 }

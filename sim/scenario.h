@@ -30,4 +30,6 @@ public:
 
 // Parses a whole scenario. Throws ScenarioError at the first malformed line.
 Scenario parseScenario(const std::string& file, const std::string& contents);
+// Reads and parses the file; throws ScenarioError, at line 0, when the path
+// names no file that can be read (nothing there, a folder, a device).
 Scenario readScenarioFile(const std::string& path);

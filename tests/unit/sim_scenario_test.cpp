@@ -197,14 +197,24 @@ TEST(SimScenarioParser, EveryVerbRowIsCompleteAndNamedOnce)
     EXPECT_EQ(findScenarioVerb("wirte"), nullptr);
 }
 
-TEST(SimScenarioParser, AMissingFileIsAScenarioError)
+TEST(SimScenarioParser, AScenarioFileThatCannotBeReadIsAScenarioError)
 {
-    const std::string path = ::testing::TempDir() + "no-such.scenario";
-    try {
-        readScenarioFile(path);
-        ADD_FAILURE() << "read a file that is not there";
-    } catch (const ScenarioError& error) {
-        EXPECT_EQ(std::string(error.what()), path + ":0: cannot open the scenario file");
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"a file that is not there", ::testing::TempDir() + "no-such.scenario"},
+        {"a folder", ::testing::TempDir()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            readScenarioFile(c.path);
+            ADD_FAILURE() << "read a scenario from " << c.path;
+        } catch (const ScenarioError& error) {
+            EXPECT_EQ(std::string(error.what()), c.path + ":0: cannot open the scenario file");
+        }
     }
 }
 
