@@ -291,6 +291,15 @@ void requireStarted(const ScenarioRun& run)
     if (run.host.shutDown()) run.fail("'" + run.command->verb + "' comes after shutdown");
 }
 
+// The host raises the modules-loaded event once: raised again, it would set
+// the plug-in's work going a second time, which its shutdown never stops.
+void raiseModulesLoaded(ScenarioRun& run)
+{
+    requireStarted(run);
+    if (run.host.modulesLoadedRaised()) run.fail("the modules-loaded event was raised already");
+    run.host.modulesLoaded();
+}
+
 void writeSetting(ScenarioRun& run)
 {
     const ScenarioCommand& c = *run.command;
@@ -407,7 +416,7 @@ const ScenarioVerb verbs[] = {
     {"write-each", 6, 6, {"within"}, writeEach, nullptr},
     {"delete", 3, 3, {}, deleteSetting, nullptr},
     {"load", 0, 0, {}, [](ScenarioRun& run) { requireNotStarted(run); startPlugin(run); }, nullptr},
-    {"modules-loaded", 0, 0, {}, [](ScenarioRun& run) { requireStarted(run); run.host.modulesLoaded(); }, nullptr},
+    {"modules-loaded", 0, 0, {}, raiseModulesLoaded, nullptr},
     {"start", 0, 0, {}, [](ScenarioRun& run) { requireNotStarted(run); startPlugin(run); run.host.modulesLoaded(); }, nullptr},
     {"ack", 2, 2, {"result", "type"}, acknowledge, nullptr},
     {"add-contact", 1, 1, {"protocol", "display"}, [](ScenarioRun& run) { addContact(run, true); }, nullptr},

@@ -84,7 +84,7 @@ void SimHost::reset(uint32_t startTick)
     exports_ = PluginExports();
     mainThread_.store(std::thread::id());
     forgetPopups();
-    loaded_ = shutDown_ = false;
+    loaded_ = shutDown_ = modulesLoadedRaised_ = false;
     companions_ = CompanionSet();
     profilePath_ = DEFAULT_PROFILE_PATH;
     {
@@ -244,6 +244,7 @@ bool SimHost::load(const PluginExports& exports)
 void SimHost::modulesLoaded()
 {
     record("event", {{"name", hostnames::EV_MODULES_LOADED}});
+    modulesLoadedRaised_ = true;
     mainThread_.store(std::this_thread::get_id());
     services.notify(hostnames::EV_MODULES_LOADED, 0, 0);
     hostclock::settle();

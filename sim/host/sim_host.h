@@ -142,6 +142,8 @@ public:
     void shutdown();
     bool loaded() const { return loaded_; }
     bool shutDown() const { return shutDown_; }
+    // The modules-loaded event has been raised since the reset; a host raises it once.
+    bool modulesLoadedRaised() const { return modulesLoadedRaised_; }
 
     // Raises "Proto/Ack" for a protocol's switch to `newStatus`; a null
     // `protocol` sends one without a module. Only a successful status
@@ -213,6 +215,7 @@ private:
     std::atomic<std::thread::id> mainThread_{};
     bool loaded_ = false;
     bool shutDown_ = false;
+    bool modulesLoadedRaised_ = false;
     CompanionSet companions_;
     std::string profilePath_;
 
