@@ -6,6 +6,7 @@
 #include "host/file_contents.h"
 #include "host/host_clock.h"
 #include "host/recent_changes_services.h"
+#include "host/service_parameters.h"
 #include "host/sim_host.h"
 #include "host/statuses.h"
 #include "host/transcript.h"
@@ -213,6 +214,9 @@ void startPlugin(ScenarioRun& run)
     if (!run.host.load(exports)) run.fail("the host could not start the plug-in");
 }
 
+// "call SERVICE [CONTACT [NUMBER]]". A service that takes an address where
+// the contact or the number goes gets none: it would follow the handle or the
+// number as one. Null passes, as services take it for "none".
 void callService(ScenarioRun& run)
 {
     const ScenarioCommand& c = *run.command;
@@ -221,6 +225,10 @@ void callService(ScenarioRun& run)
     if (!run.host.services.exists(c.words[0])) {
         run.host.record("call", {{"service", c.words[0]}, {"result", "no such service"}});
         return;
+    }
+    if (const ServiceParameters* parameters = findServiceParameters(c.words[0])) {
+        if (w && parameters->wParam == PARAMETER_ADDRESS) run.fail("'" + c.words[0] + "' takes an address, not a contact");
+        if (l && parameters->lParam == PARAMETER_ADDRESS) run.fail("'" + c.words[0] + "' takes an address, not a number");
     }
     intptr_t result = run.host.services.call(c.words[0], w, l);
     run.host.record("call", {{"service", c.words[0]}, {"result", std::to_string(result)}});

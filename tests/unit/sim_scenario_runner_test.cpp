@@ -421,6 +421,23 @@ TEST_F(SimScenarioRunner, ASecondRunReadsOnlyTheLogLinesItWrote)
     }
 }
 
+// A service that takes an address is still called with null there, which
+// services take for "none", and with values where it takes values.
+TEST_F(SimScenarioRunner, ACallPassesNullWhereAServiceTakesAnAddress)
+{
+    run("companions history-events\n"
+        "protocol ICQ status=40072\n"
+        "contact alice protocol=ICQ\n"
+        "show call\n"
+        "call DB/Contact/GetSetting alice\n"
+        "call HistoryEvents/Register null 0\n"
+        "call HistoryEvents/IsEnabledTemplate alice 1\n"
+        "call ICQ/GetStatus\n");
+    EXPECT_EQ(fieldsOf("call", "service"), (std::vector<std::string>{"DB/Contact/GetSetting", "HistoryEvents/Register",
+                                                                     "HistoryEvents/IsEnabledTemplate", "ICQ/GetStatus"}));
+    EXPECT_EQ(fieldsOf("call", "result"), (std::vector<std::string>{"1", "1", "1", "40072"}));
+}
+
 // A path that names no file to read prints "missing" and the run goes on,
 // whatever the path names instead.
 TEST_F(SimScenarioRunner, ALogFileThatCannotBeReadIsMissing)
@@ -496,6 +513,14 @@ TEST_F(SimScenarioRunner, CommandsThatCannotBeCarriedOutStopTheRunAtTheirLine)
         {"unknown companion", "companions popups telepathy", "run.scenario:1: unknown companion 'telepathy'"},
         {"missing language file", "language no-such-pack.txt",
          "run.scenario:1: cannot read the language file 'no-such-pack.txt'"},
+        {"an address where the number goes", "contact a protocol=ICQ\ncall DB/Contact/GetSetting a 5",
+         "run.scenario:2: 'DB/Contact/GetSetting' takes an address, not a number"},
+        {"an address where the contact goes", "companions history-events\ncontact a protocol=ICQ\ncall HistoryEvents/Register a",
+         "run.scenario:3: 'HistoryEvents/Register' takes an address, not a contact"},
+        {"a protocol's own service that takes an address", "protocol ICQ\ncall ICQ/GetName null 64",
+         "run.scenario:2: 'ICQ/GetName' takes an address, not a number"},
+        {"the plug-in's service that takes a record", "start\ncall Kestrine/RecentChanges/Shown null 1",
+         "run.scenario:2: 'Kestrine/RecentChanges/Shown' takes an address, not a number"},
         {"a folder as the language file", "language .", "run.scenario:1: cannot read the language file '.'"},
         {"a device as the language file", "language /dev/null", "run.scenario:1: cannot read the language file '/dev/null'"},
     };
