@@ -87,7 +87,9 @@ StoredValue parseValue(const ScenarioRun& run, const std::string& type, const st
     if (type == "utf8") return StoredValue::utf8Text(value);
     if (type == "ansi") return StoredValue::ansiText(simWideToAnsi(simUtf8ToUtf16(value)));
     if (type == "blob") {
-        if (value.size() % 2) run.fail("a blob is written as pairs of hex digits");
+        // Checked here: a pair read as a number would be named "0x.." in the message, a text not in the line.
+        if (value.size() % 2 || value.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            run.fail("a blob is written as pairs of hex digits");
         std::string bytes;
         for (size_t i = 0; i < value.size(); i += 2)
             bytes += static_cast<char>(parseNumber(run, "0x" + value.substr(i, 2), 0xFF));

@@ -509,6 +509,8 @@ TEST_F(SimScenarioRunner, CommandsThatCannotBeCarriedOutStopTheRunAtTheirLine)
         {"unknown value type", "write null M S text x",
          "run.scenario:1: unknown value type 'text' (byte, word, dword, wide, utf8, ansi, blob)"},
         {"odd blob", "write null M S blob abc", "run.scenario:1: a blob is written as pairs of hex digits"},
+        {"a blob with a digit that is not hex", "write null M S blob 0g", "run.scenario:1: a blob is written as pairs of hex digits"},
+        {"a blob with a sign", "write null M S blob -1", "run.scenario:1: a blob is written as pairs of hex digits"},
         {"unknown protocol", "ack MSN 40072", "run.scenario:1: no protocol is called 'MSN'"},
         {"unknown companion", "companions popups telepathy", "run.scenario:1: unknown companion 'telepathy'"},
         {"missing language file", "language no-such-pack.txt",
