@@ -163,6 +163,9 @@ const char* SimHost::protocolDisplayName(const std::string& name) const
 
 void SimHost::setCompanions(const CompanionSet& companions)
 {
+    // A popup companion that goes closes its popups first, while the plug-in's
+    // procedures can still reach its services to find and free their data.
+    if (!companions.popupsWide && !companions.popupsNarrow) closeOpenPopups(*this);
     companions_ = companions;
     installCompanions(*this, companions);
 }

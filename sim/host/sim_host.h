@@ -121,6 +121,8 @@ public:
     int ownStatus(const std::string& name) const;
     void setOwnStatus(const std::string& name, int status);
     std::vector<SimProtocol> protocols() const;
+    // Replaces the companions; a set without a popup companion closes the
+    // popups still open first (popup_companion.cpp).
     void setCompanions(const CompanionSet& companions);
     const CompanionSet& companions() const { return companions_; }
     void addMetacontact(ContactHandle meta, const std::vector<ContactHandle>& subs, ContactHandle mostOnline);

@@ -1,12 +1,54 @@
-// The scenario language's parser with arbitrary text: it either returns the
+// The scenario language with arbitrary text: the parser either returns the
 // commands or rejects the text with a message naming the file and line, and
-// nothing else escapes it. What it returns it returns again for the same
-// text.
+// returns the same commands again for the same text. A scenario that parses
+// then runs against the plug-in, and either runs through or stops with such
+// a message: nothing else escapes the runner, and nothing crashes it.
+#include "host/sim_host.h"
 #include "scenario.h"
+#include "scenario_runner.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+
+namespace {
+
+// Above this many contacts a run takes long (the host finds contacts one by
+// one), which would read as a hang; the count's checks still run below it.
+constexpr uint64_t MOST_CONTACTS_RUN = 64;
+
+// Whether the run is short and stays inside its own folder: "remove-file"
+// may name any file of this machine, and it is left out.
+bool runnable(Scenario& scenario)
+{
+    for (auto c = scenario.commands.begin(); c != scenario.commands.end();) {
+        if (c->verb == "remove-file") {
+            c = scenario.commands.erase(c);
+            continue;
+        }
+        if ((c->verb == "contacts" || c->verb == "write-each") &&
+            std::strtoull(c->words[1].c_str(), nullptr, 0) > MOST_CONTACTS_RUN)
+            return false;
+        ++c;
+    }
+    return true;
+}
+
+void runOnce(Scenario scenario)
+{
+    if (!runnable(scenario)) return;
+    std::ostringstream out;
+    try {
+        runScenario(scenario, RunnerOptions(), out);
+    } catch (const ScenarioError& error) {
+        if (std::string(error.what()).rfind("fuzz.scenario:", 0) != 0) std::abort();  // names the file
+    }
+    // The plug-in is unloaded: no translation it was handed can be held any more.
+    SimHost::instance().translation.releaseTexts();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -20,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (a.verb != b.verb || a.words != b.words || a.options != b.options || a.line != b.line) std::abort();
             if (a.line < 1) std::abort();
         }
+        runOnce(first);
     } catch (const ScenarioError& error) {
         if (std::string(error.what()).rfind("fuzz.scenario:", 0) != 0) std::abort();  // names the file
     }

@@ -421,6 +421,38 @@ TEST_F(SimScenarioRunner, ASecondRunReadsOnlyTheLogLinesItWrote)
     }
 }
 
+// A popup companion that goes closes the popups still open at that line, while
+// the plug-in's procedures can reach it to free their data; one that stays
+// keeps them open until shutdown.
+TEST_F(SimScenarioRunner, OpenPopupsCloseWhenThePopupCompanionGoes)
+{
+    struct Case {
+        const char* name;
+        const char* companions;
+        std::vector<std::string> printed;
+    };
+    const std::vector<std::string> closed = {"popup-closed number=1", "popup-data-freed number=1"};
+    const Case cases[] = {
+        {"no companions", "none", {closed[0], closed[1], "note text=replaced", "end live-blocks=0"}},
+        {"companions without popups", "history-events speech-say", {closed[0], closed[1], "note text=replaced", "end live-blocks=0"}},
+        {"popups of the other record", "popups-narrow", {"note text=replaced", closed[0], closed[1], "end live-blocks=0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string printed = run(std::string("companions history-events popups\n"
+                                                    "protocol ICQ status=40072\n"
+                                                    "contact bob protocol=ICQ\n"
+                                                    "start\n"
+                                                    "write bob ICQ Status word 40073\n"
+                                                    "wait 5s\n"
+                                                    "show popup-closed popup-data-freed note\n"
+                                                    "companions ") +
+                                        c.companions + "\nnote replaced\n");
+        ASSERT_EQ(fieldsOf("popup", "number"), std::vector<std::string>{"1"}) << "the popup to close";
+        EXPECT_EQ(withoutStamps(linesOf(printed)), c.printed);
+    }
+}
+
 // A service that takes an address is still called with null there, which
 // services take for "none", and with values where it takes values.
 TEST_F(SimScenarioRunner, ACallPassesNullWhereAServiceTakesAnAddress)
