@@ -484,6 +484,8 @@ TEST_F(SimScenarioRunner, ALogFileThatCannotBeReadIsMissing)
         {"the folder the log is in", "C:\\\\Profile\\\\Log", "\"C:\\\\Profile\\\\Log\""},
         {"a drive's own folder", "C:\\\\", "\"C:\\\\\""},
         {"a device, which is no file", "\\\\dev\\\\null", "\"\\\\dev\\\\null\""},
+        // A regular file to the file system whose read fails: this process's memory from address 0.
+        {"a file that cannot be read", "\\\\proc\\\\self\\\\mem", "\"\\\\proc\\\\self\\\\mem\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
