@@ -2,7 +2,9 @@
 // commands or rejects the text with a message naming the file and line, and
 // returns the same commands again for the same text. A scenario that parses
 // then runs against the plug-in, and either runs through or stops with such
-// a message: nothing else escapes the runner, and nothing crashes it.
+// a message: nothing else escapes the runner, nothing crashes it, nothing
+// leaks. The run leaves out "remove-file", which may name any file of this
+// machine, and skips scenarios with many contacts, which only take long.
 #include "host/sim_host.h"
 #include "scenario.h"
 #include "scenario_runner.h"
@@ -18,9 +20,9 @@ namespace {
 // one), which would read as a hang; the count's checks still run below it.
 constexpr uint64_t MOST_CONTACTS_RUN = 64;
 
-// Whether the run is short and stays inside its own folder: "remove-file"
-// may name any file of this machine, and it is left out.
-bool runnable(Scenario& scenario)
+// Takes the scenario's "remove-file" commands out; false when a count of
+// contacts would make the run long.
+bool makeSafeToRun(Scenario& scenario)
 {
     for (auto c = scenario.commands.begin(); c != scenario.commands.end();) {
         if (c->verb == "remove-file") {
@@ -37,7 +39,7 @@ bool runnable(Scenario& scenario)
 
 void runOnce(Scenario scenario)
 {
-    if (!runnable(scenario)) return;
+    if (!makeSafeToRun(scenario)) return;
     std::ostringstream out;
     try {
         runScenario(scenario, RunnerOptions(), out);
