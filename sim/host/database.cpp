@@ -66,6 +66,7 @@ void Database::clear()
     std::lock_guard<std::mutex> guard(mutex_);
     raiser_ = nullptr;
     contacts_.clear();
+    byName_.clear();
     values_.clear();
     resident_.clear();
 }
@@ -76,6 +77,7 @@ ContactHandle Database::addContact(const ContactRecord& record, bool raiseEvent)
     {
         std::lock_guard<std::mutex> guard(mutex_);
         contacts_.push_back(record);
+        byName_.emplace(record.name, contacts_.size());
         contact = reinterpret_cast<ContactHandle>(static_cast<uintptr_t>(contacts_.size()));
     }
     if (raiseEvent) raise(hostnames::EV_CONTACT_ADDED, reinterpret_cast<WParam>(contact), 0);
@@ -85,9 +87,8 @@ ContactHandle Database::addContact(const ContactRecord& record, bool raiseEvent)
 ContactHandle Database::findContact(const std::string& name) const
 {
     std::lock_guard<std::mutex> guard(mutex_);
-    for (size_t i = 0; i < contacts_.size(); ++i)
-        if (contacts_[i].name == name) return reinterpret_cast<ContactHandle>(static_cast<uintptr_t>(i + 1));
-    return nullptr;
+    auto found = byName_.find(name);
+    return found == byName_.end() ? nullptr : reinterpret_cast<ContactHandle>(found->second);
 }
 
 std::string Database::contactName(ContactHandle contact) const
@@ -118,6 +119,16 @@ std::vector<ContactHandle> Database::contacts() const
     std::vector<ContactHandle> out;
     for (size_t i = 1; i <= contacts_.size(); ++i) out.push_back(reinterpret_cast<ContactHandle>(i));
     return out;
+}
+
+ContactHandle Database::nextContact(ContactHandle after) const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    // Handles are 1 to the count, in database order; an address that is no
+    // contact has no next one.
+    const uintptr_t handle = handleIndex(after);
+    if (handle > contacts_.size()) return nullptr;
+    return handle + 1 <= contacts_.size() ? reinterpret_cast<ContactHandle>(handle + 1) : nullptr;
 }
 
 bool Database::isContact(ContactHandle contact) const

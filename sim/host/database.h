@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 // One stored value; `text` holds UTF-8/ANSI bytes or the blob, `wide` the
@@ -53,6 +54,10 @@ public:
     // The protocol name as a text that lives as long as the database.
     const char* contactProtocolText(ContactHandle contact) const;
     std::vector<ContactHandle> contacts() const;  // in database order
+    // The contact after `after` in database order (the first for null); null
+    // after the last. Like findContact, it costs the same with 100 000
+    // contacts as with 10, so large scenarios stay fast.
+    ContactHandle nextContact(ContactHandle after) const;
     bool isContact(ContactHandle contact) const;  // null counts as one
 
     // Writes and raises "DB/Contact/SettingChanged". False for an unknown contact.
@@ -77,6 +82,7 @@ private:
     mutable std::mutex mutex_;
     EventRaiser raiser_;
     std::deque<ContactRecord> contacts_;  // handle i + 1; a deque keeps texts in place
+    std::unordered_map<std::string, uintptr_t> byName_;  // each name's first handle
     std::map<Key, StoredValue> values_;
     std::set<std::string> resident_;
 };

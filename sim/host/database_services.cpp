@@ -84,11 +84,7 @@ intptr_t setResident(SimHost& host, WParam wParam, LParam lParam)
 
 intptr_t findContact(SimHost& host, ContactHandle after)
 {
-    std::vector<ContactHandle> all = host.database.contacts();
-    if (!after) return all.empty() ? 0 : reinterpret_cast<intptr_t>(all.front());
-    for (size_t i = 0; i + 1 < all.size(); ++i)
-        if (all[i] == after) return reinterpret_cast<intptr_t>(all[i + 1]);
-    return 0;
+    return reinterpret_cast<intptr_t>(host.database.nextContact(after));
 }
 
 // "DB/Time/TimestampToStringT": the record holds a wide format, the

@@ -360,6 +360,14 @@ TEST_F(SimDatabase, AddedContactsRaiseTheirEventAndEnumerateInOrder)
     EXPECT_EQ(host.database.contactProtocol(bob), "JABBER");
     EXPECT_EQ(host.database.contactProtocolText(carol), nullptr) << "no protocol";
     EXPECT_EQ(host.services.call("DB/Contact/FindNext", reinterpret_cast<WParam>(uintptr_t{99}), 0), 0);
+    EXPECT_EQ(host.database.findContact("dave"), nullptr);
+    host.database.addContact({"bob", "ICQ"}, false);
+    EXPECT_EQ(host.database.findContact("bob"), bob) << "a name given twice names its first contact";
+
+    host.database.clear();
+    EXPECT_EQ(host.database.findContact("bob"), nullptr) << "a cleared database knows no names";
+    EXPECT_EQ(host.services.call("DB/Contact/FindFirst", 0, 0), 0);
+    EXPECT_EQ(host.services.call("DB/Contact/FindNext", reinterpret_cast<WParam>(alice), 0), 0);
 }
 
 TEST_F(SimDatabase, ResidentValuesAreForgottenAndTheRestKept)
