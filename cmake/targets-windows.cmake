@@ -29,7 +29,9 @@ target_link_libraries(kestrine_integration_tests PRIVATE kestrine_sim_loader kes
 target_include_directories(kestrine_integration_tests PRIVATE tests src ${CMAKE_SOURCE_DIR})
 add_dependencies(kestrine_integration_tests kestrineW)
 add_test(NAME integration_tests COMMAND kestrine_integration_tests)
-set_tests_properties(integration_tests PROPERTIES ENVIRONMENT "KESTRINE_DLL=$<TARGET_FILE:kestrineW>")
+# The layout check makes its pseudo-translation from the language-pack template.
+set_tests_properties(integration_tests PROPERTIES ENVIRONMENT
+    "KESTRINE_DLL=$<TARGET_FILE:kestrineW>;KESTRINE_LANGPACK_TEMPLATE=${CMAKE_SOURCE_DIR}/langpack/kestrine-template.txt")
 
 # The Windows simulator loads the real DLL and replays a scenario on real time.
 add_test(NAME windows_scenario_lifecycle
