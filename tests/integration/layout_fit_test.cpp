@@ -229,8 +229,8 @@ struct LaidOutDialog {
 };
 
 const LaidOutDialog LAID_OUT_DIALOGS[] = {
-    {119, "General", false},
-    {121, "General_removable", false},
+    {119, "General", true},
+    {121, "General_removable", true},
     {122, "Popups", false},
     {120, "Popups_removable", false},
     {124, "Speak", true},
