@@ -231,8 +231,8 @@ struct LaidOutDialog {
 const LaidOutDialog LAID_OUT_DIALOGS[] = {
     {119, "General", true},
     {121, "General_removable", true},
-    {122, "Popups", false},
-    {120, "Popups_removable", false},
+    {122, "Popups", true},
+    {120, "Popups_removable", true},
     {124, "Speak", true},
     {123, "Speak_removable", false},
     {215, "Notifications", true},
