@@ -234,7 +234,7 @@ const LaidOutDialog LAID_OUT_DIALOGS[] = {
     {122, "Popups", true},
     {120, "Popups_removable", true},
     {124, "Speak", true},
-    {123, "Speak_removable", false},
+    {123, "Speak_removable", true},
     {215, "Notifications", true},
     {300, "Calm", false},
     {400, "RecentChanges", false},
