@@ -54,15 +54,12 @@ bool pendingOfType(const QueuedCall* call, void* context)
     return change && change->type == static_cast<TypeMatch*>(context)->type;
 }
 
-int findPending(DelayedCallQueue& queue, ContactHandle contact, int type)
+// The contact's latest queued examination of the type, or null.
+PendingChange* findPending(DelayedCallQueue& queue, ContactHandle contact, int type)
 {
     TypeMatch match{type};
-    return queue.findLast(contact, pendingOfType, &match);
-}
-
-PendingChange* pendingAt(DelayedCallQueue& queue, int index)
-{
-    return index >= 0 ? static_cast<PendingChange*>(queue.itemAt(index)->param) : nullptr;
+    QueuedCall* call = queue.findLastCall(contact, pendingOfType, &match);
+    return call ? static_cast<PendingChange*>(call->param) : nullptr;
 }
 
 // Takes a superseded call out of the queue and deletes its examination.
@@ -81,16 +78,15 @@ void queueChange(DelayedCallQueue& queue, ContactHandle contact, int i, uint32_t
     const TrackedType& type = trackedTypes[i];
     queue.lock();
     if (type.primaryType >= 0) {
-        if (PendingChange* primary = pendingAt(queue, findPending(queue, contact, type.primaryType))) {
+        if (PendingChange* primary = findPending(queue, contact, type.primaryType)) {
             primary->linkedType = i;
             queue.unlock();
             return;
         }
     }
     PendingChange* absorbed =
-        type.primaryType < 0 && type.secondaryType >= 0 ? pendingAt(queue, findPending(queue, contact, type.secondaryType))
-                                                        : nullptr;
-    PendingChange* superseded = pendingAt(queue, findPending(queue, contact, i));
+        type.primaryType < 0 && type.secondaryType >= 0 ? findPending(queue, contact, type.secondaryType) : nullptr;
+    PendingChange* superseded = findPending(queue, contact, i);
     int linked = absorbed ? type.secondaryType : NO_TYPE;
     if (superseded && superseded->linkedType >= 0) linked = superseded->linkedType;
 

@@ -9,32 +9,39 @@
 // writing stop state 2); whoever drops the count to 0 destroys the lists, the
 // event and the lock. So a worker still inside a handler when teardown stops
 // waiting for it finishes against live storage, and nothing waits on it.
+//
 // The calls are kept in chunks: host lists of at most 256 calls each, every
-// call of one chunk due before every call of the next, with each chunk's
-// first due-order index beside it. Taking a call out of the front or middle
-// of one flat array moves the whole tail, which at tens of thousands of calls
-// is most of a write's cost; within a chunk it moves at most 255 pointers. A
-// full chunk is split in two, an empty one dropped, a small one merged into a
-// neighbour so that many near-empty chunks do not pile up.
-// Beside the chunks, a per-contact index (each contact's calls in the same due
-// order) lets findLast, remove and addUnlessQueued look at one contact's calls
-// instead of walking all of them; the chunks stay the one place that decides
-// order, the index only shortcuts searches, and both change together under
-// the lock.
+// call of one chunk due before every call of the next, and nothing else
+// beside them. A chunk knows no position of its own: a call is found by its
+// key (due tick, then adding order), a binary search over the chunks' last
+// calls and then within one chunk, so taking a call out of the front or the
+// middle moves at most 255 pointers and touches no other chunk. A call that
+// would go behind the last call of a full chunk goes into a new chunk and
+// leaves that one full (storms append); a full chunk written into in the
+// middle is split in two; an empty one is dropped, a small one merged into a
+// neighbour so that many near-empty chunks do not pile up. Only a due-order index (itemAt, removeAt, findLast)
+// needs the chunks before it counted; at either end of the queue it does not.
+//
+// Each contact's calls form a ring through the records themselves
+// (previousOfContact, nextOfContact), in adding order, and a flat table of
+// one pointer per contact, open addressing by a hash of the contact, holds
+// any one call of each ring. So findLast, remove and addUnlessQueued look
+// at one contact's calls, and taking a call out (the worker's head, or a
+// superseded one) unlinks it at once. The chunks stay the one place that
+// decides order; the rings and the table only shortcut searches, and all of
+// them change together under the lock.
 //
 // A queue that cannot get its list, memory manager, event, lock or thread is inert:
 // isRunning() is false and every operation does nothing. An add that queues
-// nothing (inert queue, or no memory for the record) answers false and leaves
-// `param` with the caller.
+// nothing (inert queue, or no memory for the record or the table) answers
+// false and leaves `param` with the caller.
 #include "tracking/delayed_call_queue.h"
 
 #include "host/bindings.h"
 #include "host/host_names.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -51,15 +58,23 @@ constexpr uint32_t TEARDOWN_SLEEP_MS = 10;
 // What the host's thread service answers when it could not start a thread:
 // 0 (no link), -1 (the runtime refused), or the host's "no such service".
 constexpr intptr_t FORK_FAILED = -1;
+// The contact table's first size and its fullest: at most three slots in
+// four in use, so a search always meets an empty slot soon.
+constexpr size_t FIRST_TABLE_SLOTS = 64;
+constexpr uint32_t SEQUENCE_MASK = 0xFFFFFF;
 
 // Due order: by the sign of the 32-bit difference of the due ticks, so the
-// order holds across the tick counter's wrap; then by adding order.
+// order holds across the tick counter's wrap; then by adding order, also by
+// the sign of the difference, in the sequence's 24 bits. Calls due at the
+// same tick were added within their delay of each other, far fewer than
+// 2^23 adds apart.
 int compareCalls(const QueuedCall* a, const QueuedCall* b)
 {
     int32_t diff = static_cast<int32_t>(a->dueTick - b->dueTick);
     if (diff != 0) return diff < 0 ? -1 : 1;
-    if (a->sequence != b->sequence) return a->sequence < b->sequence ? -1 : 1;
-    return 0;
+    const int32_t order =
+        static_cast<int32_t>((static_cast<uint32_t>(a->sequence) - static_cast<uint32_t>(b->sequence)) << 8);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
 int HOSTAPI compareListItems(const void* a, const void* b)
@@ -67,12 +82,111 @@ int HOSTAPI compareListItems(const void* a, const void* b)
     return compareCalls(static_cast<const QueuedCall*>(a), static_cast<const QueuedCall*>(b));
 }
 
-bool callBefore(const QueuedCall* a, const QueuedCall* b) { return compareCalls(a, b) < 0; }
+QueuedCall* itemOf(const SortedList* list, int i) { return static_cast<QueuedCall*>(list->items[i]); }
 
-// One host list of consecutive calls and the due-order index of its first.
-struct Chunk {
-    SortedList* list;
-    int start;
+// A call's place: its chunk and its index within that chunk's list.
+struct Place {
+    size_t chunk;
+    int at;
+};
+
+// Each contact with queued calls, by any one of its calls. Open addressing
+// with linear probing; a slot is empty when null. Under the queue's lock.
+class ContactTable {
+public:
+    ContactTable() = default;
+    ContactTable(const ContactTable&) = delete;
+    ContactTable& operator=(const ContactTable&) = delete;
+    ~ContactTable() { delete[] slots_; }
+
+    // One call of the contact, or null.
+    QueuedCall* find(ContactHandle contact) const
+    {
+        if (!slots_) return nullptr;
+        for (size_t i = home(contact);; i = (i + 1) & mask_) {
+            QueuedCall* call = slots_[i];
+            if (!call || call->contact == contact) return call;
+        }
+    }
+
+    // Room for one more contact; false when the heap has none.
+    bool reserveOne()
+    {
+        if (slots_ && (used_ + 1) * 4 <= (mask_ + 1) * 3) return true;
+        return resize(slots_ ? (mask_ + 1) * 2 : FIRST_TABLE_SLOTS);
+    }
+
+    // A contact the table does not hold yet, after reserveOne.
+    void insert(QueuedCall* call)
+    {
+        size_t i = home(call->contact);
+        while (slots_[i]) i = (i + 1) & mask_;
+        slots_[i] = call;
+        ++used_;
+    }
+
+    // The contact's slot now names `call`, another call of its ring.
+    void rename(QueuedCall* from, QueuedCall* to) { slots_[slotOf(from)] = to; }
+
+    // The contact's last call left. Backward-shift deletion keeps every
+    // other contact reachable from its home slot without tombstones.
+    void erase(QueuedCall* call)
+    {
+        size_t hole = slotOf(call);
+        slots_[hole] = nullptr;
+        --used_;
+        for (size_t i = (hole + 1) & mask_; slots_[i]; i = (i + 1) & mask_) {
+            const size_t want = home(slots_[i]->contact);
+            // Moves back unless its home lies cyclically in (hole, i].
+            if (((i - want) & mask_) >= ((i - hole) & mask_)) {
+                slots_[hole] = slots_[i];
+                slots_[i] = nullptr;
+                hole = i;
+            }
+        }
+    }
+
+    void clear()
+    {
+        delete[] slots_;
+        slots_ = nullptr;
+        mask_ = 0;
+        used_ = 0;
+    }
+
+private:
+    size_t home(ContactHandle contact) const
+    {
+        // Fibonacci hashing: handles are often spaced by a power of two.
+        const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(contact)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(mixed >> 32) & mask_;
+    }
+
+    size_t slotOf(const QueuedCall* call) const
+    {
+        size_t i = home(call->contact);
+        while (slots_[i]->contact != call->contact) i = (i + 1) & mask_;
+        return i;
+    }
+
+    bool resize(size_t slots)
+    {
+        auto* grown = new (std::nothrow) QueuedCall*[slots]();
+        if (!grown) return false;
+        QueuedCall** old = slots_;
+        const size_t oldSlots = old ? mask_ + 1 : 0;
+        slots_ = grown;
+        mask_ = slots - 1;
+        used_ = 0;
+        for (size_t i = 0; i < oldSlots; ++i)
+            if (old[i]) insert(old[i]);
+        delete[] old;
+        return true;
+    }
+
+    QueuedCall** slots_ = nullptr;
+    size_t mask_ = 0;  // slots - 1; the slot count is a power of two
+    size_t used_ = 0;
 };
 
 }  // namespace
@@ -80,7 +194,7 @@ struct Chunk {
 struct DelayedCallQueueShared {
     // Under the lock. Never empty: the first chunk stays, empty, when nothing
     // is queued; any other chunk holds at least one call.
-    std::vector<Chunk> chunks;
+    std::vector<SortedList*> chunks;
     int total = 0;  // calls in all chunks
     ReentrantLock* lock = nullptr;
     QueuedCallHandler handler = nullptr;
@@ -88,13 +202,12 @@ struct DelayedCallQueueShared {
     std::atomic<int> stopState{QUEUE_RUNNING};
     // Teardown and the worker; the one that drops it to 0 destroys the block.
     std::atomic<int> owners{2};
-    uint64_t nextSequence = 0;  // under the lock
-    // Each contact's queued calls in due order; under the lock.
-    std::unordered_map<ContactHandle, std::vector<QueuedCall*>> byContact;
+    uint32_t nextSequence = 0;  // under the lock
+    ContactTable contacts;      // under the lock
 
     ~DelayedCallQueueShared()
     {
-        for (Chunk& chunk : chunks) listInterface.destroy(chunk.list);
+        for (SortedList* chunk : chunks) listInterface.destroy(chunk);
         delete wakeUp;
         delete lock;
     }
@@ -104,59 +217,41 @@ struct DelayedCallQueueShared {
         if (owners.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
     }
 
-    // Index upkeep. `index` may throw on allocation; callers undo.
-    void index(QueuedCall* call)
+    // ---- Rings of each contact's calls ----
+
+    // After contacts.reserveOne(): cannot fail.
+    void link(QueuedCall* call)
     {
-        std::vector<QueuedCall*>& own = byContact[call->contact];
-        own.insert(std::upper_bound(own.begin(), own.end(), call, callBefore), call);
+        QueuedCall* first = contacts.find(call->contact);
+        if (!first) {
+            call->previousOfContact = call->nextOfContact = call;
+            contacts.insert(call);
+            return;
+        }
+        // At the ring's end, before the call the table names.
+        call->nextOfContact = first;
+        call->previousOfContact = first->previousOfContact;
+        first->previousOfContact->nextOfContact = call;
+        first->previousOfContact = call;
     }
 
-    void unindex(QueuedCall* call)
+    void unlink(QueuedCall* call)
     {
-        auto found = byContact.find(call->contact);
-        if (found == byContact.end()) return;
-        std::vector<QueuedCall*>& own = found->second;
-        auto at = std::lower_bound(own.begin(), own.end(), call, callBefore);
-        // Due ticks more than 2^31 ms apart have no order; find it anyway.
-        if (at == own.end() || *at != call) at = std::find(own.begin(), own.end(), call);
-        if (at != own.end()) own.erase(at);
-        if (own.empty()) byContact.erase(found);
+        QueuedCall* next = call->nextOfContact;
+        if (next == call) {
+            contacts.erase(call);
+            return;
+        }
+        next->previousOfContact = call->previousOfContact;
+        call->previousOfContact->nextOfContact = next;
+        if (contacts.find(call->contact) == call) contacts.rename(call, next);
     }
 
     // ---- Chunks ----
 
-    int sizeOf(size_t k) const { return chunks[k].list->realCount; }
+    int sizeOf(size_t k) const { return chunks[k]->realCount; }
 
-    QueuedCall* lastOf(size_t k) const  // chunk k holds a call
-    {
-        const SortedList* list = chunks[k].list;
-        return static_cast<QueuedCall*>(list->items[list->realCount - 1]);
-    }
-
-    // The chunk holding due-order index `at`, 0 <= at < total. Chunk starts
-    // rise strictly, as only a lone first chunk is ever empty.
-    size_t chunkHolding(int at) const
-    {
-        size_t low = 0, high = chunks.size() - 1;
-        while (low < high) {
-            size_t middle = low + (high - low + 1) / 2;
-            if (chunks[middle].start <= at) low = middle;
-            else high = middle - 1;
-        }
-        return low;
-    }
-
-    QueuedCall* callAt(int at) const
-    {
-        if (at < 0 || at >= total) return nullptr;
-        const Chunk& chunk = chunks[chunkHolding(at)];
-        return static_cast<QueuedCall*>(chunk.list->items[at - chunk.start]);
-    }
-
-    void shiftStartsAfter(size_t k, int by)
-    {
-        for (size_t j = k + 1; j < chunks.size(); ++j) chunks[j].start += by;
-    }
+    QueuedCall* lastOf(size_t k) const { return itemOf(chunks[k], chunks[k]->realCount - 1); }  // chunk k holds a call
 
     // The first chunk whose last call sorts after `call` (or, with `orEqual`,
     // does not sort before it); the last chunk when there is none.
@@ -172,11 +267,78 @@ struct DelayedCallQueueShared {
         return low;
     }
 
+    // Where a queued call is: binary search for its chunk, then within it.
+    bool placeOf(const QueuedCall* call, Place& place) const
+    {
+        const size_t k = chunkFor(call, true);
+        int at = -1;
+        if (listInterface.getIndex(chunks[k], const_cast<QueuedCall*>(call), &at) && at >= 0 &&
+            at < sizeOf(k) && chunks[k]->items[at] == call) {
+            place = {k, at};
+            return true;
+        }
+        // Due ticks more than 2^31 ms apart have no order; find it anyway.
+        for (size_t j = 0; j < chunks.size(); ++j) {
+            at = listInterface.indexOf(chunks[j], const_cast<QueuedCall*>(call));
+            if (at >= 0) {
+                place = {j, at};
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The place of due-order index `at` (0 <= at < total): the ends at once,
+    // else counted from the nearer end.
+    Place placeAt(int at) const
+    {
+        const size_t last = chunks.size() - 1;
+        if (at < sizeOf(0)) return {0, at};
+        const int fromEnd = total - 1 - at;
+        if (fromEnd < sizeOf(last)) return {last, sizeOf(last) - 1 - fromEnd};
+        if (at <= fromEnd) {
+            size_t k = 0;
+            while (at >= sizeOf(k)) at -= sizeOf(k++);
+            return {k, at};
+        }
+        size_t k = last;
+        int left = fromEnd;
+        while (left >= sizeOf(k)) left -= sizeOf(k--);
+        return {k, sizeOf(k) - 1 - left};
+    }
+
+    int indexOf(const Place& place) const
+    {
+        int index = place.at;
+        if (place.chunk * 2 <= chunks.size()) {
+            for (size_t k = 0; k < place.chunk; ++k) index += sizeOf(k);
+            return index;
+        }
+        int after = sizeOf(place.chunk) - place.at;
+        for (size_t k = place.chunk + 1; k < chunks.size(); ++k) after += sizeOf(k);
+        return total - after;
+    }
+
+    // A new chunk at index k of the chunks; null, with nothing changed, when
+    // the host or the heap has no room for it.
+    SortedList* addChunk(size_t k)
+    {
+        SortedList* added = listInterface.create(GROWTH_STEP, compareListItems);
+        if (!added) return nullptr;
+        try {
+            chunks.insert(chunks.begin() + static_cast<std::ptrdiff_t>(k), added);
+        } catch (...) {
+            listInterface.destroy(added);
+            return nullptr;
+        }
+        return added;
+    }
+
     // Moves the upper half of chunk k into a new chunk after it. False, with
     // nothing changed, when the host or the heap has no room for it.
     bool split(size_t k)
     {
-        SortedList* lower = chunks[k].list;
+        SortedList* lower = chunks[k];
         SortedList* upper = listInterface.create(GROWTH_STEP, compareListItems);
         if (!upper) return false;
         const int keep = lower->realCount / 2;
@@ -185,9 +347,8 @@ struct DelayedCallQueueShared {
                 listInterface.destroy(upper);
                 return false;
             }
-        const Chunk added = {upper, chunks[k].start + keep};
         try {
-            chunks.insert(chunks.begin() + static_cast<std::ptrdiff_t>(k) + 1, added);
+            chunks.insert(chunks.begin() + static_cast<std::ptrdiff_t>(k) + 1, upper);
         } catch (...) {
             listInterface.destroy(upper);
             return false;
@@ -200,8 +361,8 @@ struct DelayedCallQueueShared {
     // was when the host cannot grow the list.
     void mergeIntoPrevious(size_t k)
     {
-        SortedList* into = chunks[k - 1].list;
-        SortedList* from = chunks[k].list;
+        SortedList* into = chunks[k - 1];
+        SortedList* from = chunks[k];
         const int base = into->realCount;
         for (int i = 0; i < from->realCount; ++i)
             if (!listInterface.insertAt(into, from->items[i], base + i)) {
@@ -213,116 +374,151 @@ struct DelayedCallQueueShared {
     }
 
     // Puts a call at its place in due order, after every call that does not
-    // sort after it; its due-order index, or -1 when it could not be stored.
+    // sort after it. -1 when it could not be stored, else 1 when it is the
+    // new head and 0 when not.
     int insertCall(QueuedCall* call)
     {
         size_t k = chunkFor(call, false);
-        // A failed split only leaves one chunk longer than the others.
-        if (sizeOf(k) >= CHUNK_LIMIT && split(k) && compareCalls(lastOf(k), call) <= 0) ++k;
-        int at = listInterface.insertSorted(chunks[k].list, call);
-        if (at < 0) return -1;
+        const bool beforeChunk = sizeOf(k) > 0 && compareCalls(itemOf(chunks[k], 0), call) > 0;
+        if (k > 0 && beforeChunk) {
+            // Between two chunks: at the end of the one before while it has
+            // room, else in a new chunk between them, so that appends fill
+            // chunks instead of halving them.
+            if (sizeOf(k - 1) < CHUNK_LIMIT) --k;
+            else addChunk(k);
+        } else if (sizeOf(k) >= CHUNK_LIMIT) {
+            if (compareCalls(lastOf(k), call) <= 0) {
+                // After the last call of all: the full chunk stays full.
+                if (addChunk(k + 1)) ++k;
+            } else if (split(k) && compareCalls(itemOf(chunks[k + 1], 0), call) <= 0) {
+                ++k;  // in the upper half; one between the halves ends the lower
+            }
+            // A failed split or a chunk the host could not give only leaves
+            // one chunk longer than the others.
+        }
+        int at = listInterface.insertSorted(chunks[k], call);
+        if (at < 0) {
+            if (sizeOf(k) == 0 && k > 0) dropChunk(k);
+            return -1;
+        }
         ++total;
-        shiftStartsAfter(k, 1);
-        return chunks[k].start + at;
+        return k == 0 && at == 0 ? 1 : 0;
     }
 
-    // Takes the call at due-order index `at` (0 <= at < total) out of its chunk.
-    void removeIndex(int at)
+    void dropChunk(size_t k)
     {
-        size_t k = chunkHolding(at);
-        listInterface.removeAt(chunks[k].list, at - chunks[k].start);
+        listInterface.destroy(chunks[k]);
+        chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+
+    // Takes the call at `place` out of its chunk, not out of its ring.
+    void removeFromChunk(const Place& place)
+    {
+        const size_t k = place.chunk;
+        listInterface.removeAt(chunks[k], place.at);
         --total;
-        shiftStartsAfter(k, -1);
         if (chunks.size() == 1) return;
         const int left = sizeOf(k);
         if (left == 0) {
-            listInterface.destroy(chunks[k].list);
-            chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(k));
+            dropChunk(k);
         } else if (left < MERGE_BELOW) {
             if (k + 1 < chunks.size() && left + sizeOf(k + 1) <= MERGED_LIMIT) mergeIntoPrevious(k + 1);
             else if (k > 0 && sizeOf(k - 1) + left <= MERGED_LIMIT) mergeIntoPrevious(k);
         }
     }
 
-    // The due-order index of a queued call: binary search for its chunk, then
-    // within it.
-    int indexOfCall(QueuedCall* call) const
+    // Takes a queued call out of its chunk and its ring and frees its record.
+    void removeCall(QueuedCall* call)
     {
-        const Chunk& chunk = chunks[chunkFor(call, true)];
-        int at = -1;
-        if (listInterface.getIndex(chunk.list, call, &at) && at >= 0 && at < chunk.list->realCount &&
-            chunk.list->items[at] == call)
-            return chunk.start + at;
-        // Due ticks more than 2^31 ms apart have no order; find it anyway.
-        for (const Chunk& other : chunks) {
-            int found = listInterface.indexOf(other.list, call);
-            if (found >= 0) return other.start + found;
-        }
-        return -1;
+        Place place;
+        if (placeOf(call, place)) removeFromChunk(place);
+        unlink(call);
+        mmi.free(call);
     }
 
     // Teardown: frees every queued record, from index 0 up, and leaves the
     // first chunk alone and empty.
     void dropAll()
     {
-        for (const Chunk& chunk : chunks)
-            for (int i = 0; i < chunk.list->realCount; ++i) mmi.free(chunk.list->items[i]);
+        for (SortedList* chunk : chunks)
+            for (int i = 0; i < chunk->realCount; ++i) mmi.free(chunk->items[i]);
         for (size_t k = chunks.size(); k-- > 0;) {
-            SortedList* list = chunks[k].list;
+            SortedList* list = chunks[k];
             while (list->realCount > 0) listInterface.removeAt(list, list->realCount - 1);
             if (k > 0) listInterface.destroy(list);
         }
         chunks.resize(1);
         total = 0;
-        byContact.clear();
+        contacts.clear();
     }
 
     // ---- Operations ----
 
     bool add(uint32_t delayMs, ContactHandle contact, void* param, uint8_t kind = 0)
     {
+        if (!contacts.find(contact) && !contacts.reserveOne()) return false;  // param stays with the caller
         auto* call = static_cast<QueuedCall*>(mmi.alloc(sizeof(QueuedCall)));
-        if (!call) return false;  // nothing queued; param stays with the caller
+        if (!call) return false;
         call->dueTick = platformTickCount() + delayMs;
+        call->sequence = nextSequence;
         call->kind = kind;
         call->contact = contact;
         call->param = param;
-        call->sequence = nextSequence++;
-        try {
-            index(call);
-        } catch (...) {
-            unindex(call);  // also drops an entry left empty
+        nextSequence = (nextSequence + 1) & SEQUENCE_MASK;
+        const int head = insertCall(call);
+        if (head < 0) {
             mmi.free(call);
             return false;
         }
-        int at = insertCall(call);
-        if (at < 0) {
-            unindex(call);
-            mmi.free(call);
-            return false;
-        }
+        link(call);
         // Only a new head can fall due before the worker's current wait ends;
         // a call behind it is looked at when the worker wakes for the head.
-        if (at == 0) wakeUp->signal();
+        if (head > 0) wakeUp->signal();
         return true;
     }
 
-    // Every queued call of the contact, or only those carrying `param`; the
-    // latest first, as a walk from the last index down would meet them.
+    // The contact's call of highest due-order index that `matches` accepts.
+    QueuedCall* findLastCall(ContactHandle contact, bool (*matches)(const QueuedCall*, void*), void* context) const
+    {
+        QueuedCall* first = contacts.find(contact);
+        if (!first) return nullptr;
+        QueuedCall* latest = nullptr;
+        QueuedCall* call = first;
+        do {
+            if ((!latest || compareCalls(call, latest) > 0) && matches(call, context)) latest = call;
+            call = call->nextOfContact;
+        } while (call != first);
+        return latest;
+    }
+
+    // Every queued call of the contact, or only those carrying `param`.
     void removeCalls(ContactHandle contact, bool exact, void* param)
     {
-        auto found = byContact.find(contact);
-        if (found == byContact.end()) return;
-        std::vector<QueuedCall*>& own = found->second;
-        for (size_t i = own.size(); i-- > 0;) {
-            QueuedCall* call = own[i];
-            if (exact && call->param != param) continue;
-            int at = indexOfCall(call);
-            if (at >= 0) removeIndex(at);
-            own.erase(own.begin() + static_cast<std::ptrdiff_t>(i));
-            mmi.free(call);
+        QueuedCall* call = contacts.find(contact);
+        while (call) {
+            // The ring shrinks as calls leave: walk it once, from one call
+            // that stays (or until none is left).
+            QueuedCall* next = call->nextOfContact == call ? nullptr : call->nextOfContact;
+            if (!exact || call->param == param) {
+                removeCall(call);
+                call = next;
+                continue;
+            }
+            // `call` stays: go round from it once.
+            for (QueuedCall* other = call->nextOfContact; other != call;) {
+                QueuedCall* after = other->nextOfContact;
+                if (other->param == param) removeCall(other);
+                other = after;
+            }
+            return;
         }
-        if (own.empty()) byContact.erase(found);
+    }
+
+    QueuedCall* callAt(int at) const
+    {
+        if (at < 0 || at >= total) return nullptr;
+        const Place place = placeAt(at);
+        return itemOf(chunks[place.chunk], place.at);
     }
 };
 
@@ -349,8 +545,8 @@ void HOSTAPI runQueueWorker(void* arg)
                     wait = true;
                     waitMs = static_cast<uint32_t>(remaining);
                 } else {
-                    shared->removeIndex(0);
-                    shared->unindex(head);
+                    shared->removeFromChunk({0, 0});
+                    shared->unlink(head);
                     due = head;
                 }
             }
@@ -393,7 +589,7 @@ bool addFirstChunk(DelayedCallQueueShared& shared)
     SortedList* first = listInterface.create(GROWTH_STEP, compareListItems);
     if (!first) return false;
     try {
-        shared.chunks.push_back({first, 0});
+        shared.chunks.push_back(first);
     } catch (...) {
         listInterface.destroy(first);
         return false;
@@ -463,7 +659,7 @@ bool DelayedCallQueue::addUnlessQueued(uint32_t delayMs, ContactHandle contact, 
 {
     if (!shared_) return false;
     shared_->lock->enter();
-    bool queued = shared_->byContact.find(contact) == shared_->byContact.end() && shared_->add(delayMs, contact, param);
+    bool queued = !shared_->contacts.find(contact) && shared_->add(delayMs, contact, param);
     shared_->lock->leave();
     return queued;
 }
@@ -520,25 +716,32 @@ QueuedCall* DelayedCallQueue::itemAt(int index) const { return shared_ ? shared_
 
 void DelayedCallQueue::removeAt(int index)
 {
-    QueuedCall* call = itemAt(index);
-    if (!call) return;
-    shared_->removeIndex(index);
-    shared_->unindex(call);
+    if (!shared_ || index < 0 || index >= shared_->total) return;
+    const Place place = shared_->placeAt(index);
+    QueuedCall* call = itemOf(shared_->chunks[place.chunk], place.at);
+    shared_->removeFromChunk(place);
+    shared_->unlink(call);
     mmi.free(call);
+}
+
+void DelayedCallQueue::removeCall(QueuedCall* call)
+{
+    if (shared_ && call) shared_->removeCall(call);
+}
+
+QueuedCall* DelayedCallQueue::findLastCall(ContactHandle contact,
+                                           bool (*matches)(const QueuedCall* call, void* context), void* context) const
+{
+    if (!shared_ || !matches) return nullptr;
+    return shared_->findLastCall(contact, matches, context);
 }
 
 int DelayedCallQueue::findLast(ContactHandle contact, bool (*matches)(const QueuedCall* call, void* context),
                                void* context) const
 {
-    if (!shared_ || !matches) return -1;
-    auto found = shared_->byContact.find(contact);
-    if (found == shared_->byContact.end()) return -1;
-    // The contact's calls in due order, walked from the latest like the whole
-    // queue would be; the first match is the one at the highest index.
-    const std::vector<QueuedCall*>& own = found->second;
-    for (auto it = own.rbegin(); it != own.rend(); ++it)
-        if (matches(*it, context)) return shared_->indexOfCall(*it);
-    return -1;
+    QueuedCall* call = findLastCall(contact, matches, context);
+    Place place;
+    return call && shared_->placeOf(call, place) ? shared_->indexOf(place) : -1;
 }
 
 int queueStopState(const DelayedCallQueue& queue)

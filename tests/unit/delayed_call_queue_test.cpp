@@ -683,11 +683,15 @@ TEST_F(DelayedCallQueueTest, ThousandsOfCallsInARandomMixAgreeWithAModelAfterEve
             }
             break;
         default: {
-            // Change detection's step: drop the contact's latest call with this param, add anew.
+            // Change detection's step: drop the contact's latest call with this param, add anew;
+            // by index on even steps, by the call's record on odd ones, as a writer does.
             int index = queue->findLast(contactNo(contact), paramIs, paramNo(param));
             ASSERT_EQ(index, walkFindLast(*queue, contactNo(contact), paramIs, paramNo(param))) << "step " << step;
+            QueuedCall* call = queue->findLastCall(contactNo(contact), paramIs, paramNo(param));
+            ASSERT_EQ(call, queue->itemAt(index)) << "step " << step;
             if (index >= 0) {
-                queue->removeAt(index);
+                if (step % 2 == 0) queue->removeAt(index);
+                else queue->removeCall(call);
                 model.erase(model.begin() + index);
             }
             queue->add(wait, contactNo(contact), paramNo(param));
@@ -773,6 +777,99 @@ TEST_F(DelayedCallQueueTest, EveryListOfCallsGrowsThirtyEntriesAtATime)
         listInterface = workingLists;  // under the lock, like the worker's own list calls
     }
     queue.reset();
+}
+
+TEST_F(DelayedCallQueueTest, CallsAppendedBehindAFullChunkOpenANewOneAndLeaveItFull)
+{
+    struct Case {
+        const char* name;
+        uint32_t (*delay)(int i);  // of the i-th of 1024 adds
+        size_t lists;              // host lists made for them, the first one included
+    };
+    // A storm appends: each chunk fills to 256 and stays full, where halving
+    // it at every split would leave 128 calls in each of 8 lists.
+    const Case cases[] = {
+        {"all at one tick", [](int) { return 100u; }, 4},
+        {"rising ticks", [](int i) { return 1u + static_cast<uint32_t>(i); }, 4},
+        // Two bands, each appended to: the first band's calls go in front of
+        // the second's, into the chunk before it or a new one between them.
+        {"two bands", [](int i) { return i % 2 ? 3000u : 1000u + static_cast<uint32_t>(i); }, 4},
+    };
+    workingLists = listInterface;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        createdLists.clear();
+        listInterface.create = recordCreate;
+        startQueue();
+        {
+            HeldLock held(*queue);
+            for (int i = 0; i < 1024; ++i) queue->add(spaced(c.delay(i)), contactNo(1 + i), paramNo(i));
+            listInterface = workingLists;  // under the lock, like the worker's own list calls
+            std::lock_guard<std::mutex> guard(createdListsMutex);
+            EXPECT_EQ(createdLists.size(), c.lists);
+            for (int i = 0; i + 1 < queue->count(); ++i) {
+                const QueuedCall* a = queue->itemAt(i);
+                const QueuedCall* b = queue->itemAt(i + 1);
+                const int32_t diff = static_cast<int32_t>(a->dueTick - b->dueTick);
+                ASSERT_TRUE(diff < 0 || (diff == 0 && a->sequence < b->sequence)) << "due order at " << i;
+            }
+        }
+        queue.reset();
+    }
+}
+
+TEST_F(DelayedCallQueueTest, ThousandsOfContactsComeAndGoAndEachFindsOnlyItsOwnCalls)
+{
+    // Handles spaced by powers of two, as a host's records are, and enough of
+    // them that the contact table grows many times and its slots collide.
+    struct Case {
+        const char* name;
+        uintptr_t spacing;
+    };
+    const Case cases[] = {{"consecutive", 1}, {"16 apart", 16}, {"4096 apart", 4096}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startQueue();
+        constexpr int CONTACTS = 5000;
+        auto handle = [&](int n) { return reinterpret_cast<ContactHandle>(static_cast<uintptr_t>(n) * c.spacing); };
+        std::vector<int> calls(CONTACTS + 1, 0);
+        std::mt19937 rng(5150);
+        HeldLock held(*queue);
+        for (int i = 0; i < 3 * CONTACTS; ++i) {
+            const int n = 1 + static_cast<int>(rng() % CONTACTS);
+            queue->add(later(1000 + rng() % 500), handle(n), paramNo(n));
+            ++calls[n];
+        }
+        // Every other contact leaves, in an order unrelated to the table's.
+        std::vector<int> order;
+        for (int n = 1; n <= CONTACTS; ++n) order.push_back(n);
+        std::shuffle(order.begin(), order.end(), rng);
+        for (size_t i = 0; i < order.size(); i += 2) {
+            queue->remove(handle(order[i]));
+            calls[order[i]] = 0;
+        }
+        int total = 0;
+        for (int n = 1; n <= CONTACTS; ++n) {
+            total += calls[n];
+            QueuedCall* last = queue->findLastCall(handle(n), anyCall, nullptr);
+            if (calls[n] == 0) {
+                ASSERT_EQ(last, nullptr) << "contact " << n;
+                continue;
+            }
+            ASSERT_NE(last, nullptr) << "contact " << n;
+            ASSERT_EQ(last->contact, handle(n));
+            ASSERT_EQ(numberOf(last->param), n);
+        }
+        EXPECT_EQ(queue->count(), total);
+        // Each contact's own calls, and no other's, whatever its slot.
+        std::vector<int> seen(CONTACTS + 1, 0);
+        for (int i = 0; i < queue->count(); ++i) ++seen[numberOf(queue->itemAt(i)->param)];
+        EXPECT_EQ(seen, calls);
+        for (int n = 1; n <= CONTACTS; ++n)
+            if (calls[n]) {
+                ASSERT_FALSE(queue->addUnlessQueued(later(1), handle(n), paramNo(0))) << "contact " << n;
+            }
+    }
 }
 
 TEST_F(DelayedCallQueueTest, WithoutRoomForMoreListsChunksGrowLongerAndStayInOrder)
