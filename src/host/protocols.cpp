@@ -3,8 +3,8 @@
 
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/narrow_text.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -14,8 +14,8 @@ constexpr size_t SERVICE_NAME_SIZE = 64;
 bool joinServiceName(char (&out)[SERVICE_NAME_SIZE], const char* protocol, const char* suffix)
 {
     if (!protocol || !suffix) return false;
-    int written = std::snprintf(out, sizeof out, "%s%s", protocol, suffix);
-    return written > 0 && static_cast<size_t>(written) < sizeof out;
+    const size_t written = joinNarrow(out, sizeof out, {protocol, suffix});
+    return written > 0 && written < sizeof out;
 }
 
 }  // namespace

@@ -1,21 +1,21 @@
-// Builders of Kestrine's settings keys.
+// Builders of Kestrine's settings keys: their parts joined by copies.
 #include "host/settings_keys.h"
 
-#include <cstdio>
+#include "host/narrow_text.h"
+
 #include <initializer_list>
 
 namespace {
 
-// The key `format` makes of its text parts; false, with the key left empty,
-// when a part is missing or the key would not fit.
-template <size_t Size, typename... Parts>
-bool formatKey(char (&key)[Size], const char* format, Parts... parts)
+// The key its text parts make; false, with the key left empty, when a part is
+// missing or the key would not fit.
+template <size_t Size>
+bool joinKey(char (&key)[Size], std::initializer_list<const char*> parts)
 {
     key[0] = 0;
-    for (const char* part : {parts...})
+    for (const char* part : parts)
         if (!part) return false;
-    int written = std::snprintf(key, sizeof key, format, parts...);
-    if (written >= 0 && static_cast<size_t>(written) < sizeof key) return true;
+    if (joinNarrow(key, Size, parts) < Size) return true;
     key[0] = 0;
     return false;
 }
@@ -24,28 +24,25 @@ bool formatKey(char (&key)[Size], const char* format, Parts... parts)
 
 bool storedCopyKey(SettingKey& key, const char* module, const char* setting)
 {
-    return formatKey(key, "%s_%s_Current", module, setting);
+    return joinKey(key, {module, "_", setting, "_Current"});
 }
 
 bool kindFlagKey(SettingKey& key, const char* typeName, const char* kindName)
 {
-    return formatKey(key, "%s_%s_Enabled", typeName, kindName);
+    return joinKey(key, {typeName, "_", kindName, "_Enabled"});
 }
 
 bool protocolFlagKey(SettingKey& key, const char* typeName, const char* protocol)
 {
-    return formatKey(key, "%s_%sEnabled", typeName, protocol);
+    return joinKey(key, {typeName, "_", protocol, "Enabled"});
 }
 
-bool lastStatusKey(SettingKey& key, const char* protocol) { return formatKey(key, "%s_LastStatus", protocol); }
+bool lastStatusKey(SettingKey& key, const char* protocol) { return joinKey(key, {protocol, "_LastStatus"}); }
 
-bool connectTickKey(SettingKey& key, const char* protocol) { return formatKey(key, "%s_OnOfflineTickCount", protocol); }
+bool connectTickKey(SettingKey& key, const char* protocol) { return joinKey(key, {protocol, "_OnOfflineTickCount"}); }
 
-bool residentName(SettingKey& name, const char* key) { return formatKey(name, "%s/%s", KESTRINE_MODULE, key); }
+bool residentName(SettingKey& name, const char* key) { return joinKey(name, {KESTRINE_MODULE, "/", key}); }
 
-bool optionKey(OptionKey& key, const char* typeName, const char* option)
-{
-    return formatKey(key, "%s_%s", typeName, option);
-}
+bool optionKey(OptionKey& key, const char* typeName, const char* option) { return joinKey(key, {typeName, "_", option}); }
 
-bool pluginOptionKey(OptionKey& key, const char* option) { return formatKey(key, "%s", option); }
+bool pluginOptionKey(OptionKey& key, const char* option) { return joinKey(key, {option}); }

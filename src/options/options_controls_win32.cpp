@@ -6,6 +6,7 @@
 
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/narrow_text.h"
 #include "host/profile_paths.h"
 #include "host/protocols.h"
 #include "host/settings_keys.h"

@@ -4,6 +4,7 @@
 
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/narrow_text.h"
 #include "host/plugin_facts.h"
 #include "host/translation_guard.h"
 #include "options/page_forwarders.h"
@@ -12,7 +13,6 @@
 #include "resources/resource.h"
 #include "tracking/tracked_types.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -61,7 +61,7 @@ namespace {
 // must take the same one text.
 void companionPageTitle(char (&title)[TITLE_SIZE], const TrackedType& type)
 {
-    std::snprintf(title, sizeof title, translateNarrowFormat("%s Change"), type.description);
+    formatNarrowWithText(title, sizeof title, translateNarrowFormat("%s Change"), type.description);
 }
 
 }  // namespace

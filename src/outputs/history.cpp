@@ -5,12 +5,12 @@
 
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/narrow_text.h"
 #include "host/plugin_facts.h"
 #include "host/settings_keys.h"
 #include "platform/platform.h"
 #include "tracking/tracked_types.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -32,7 +32,7 @@ void registerHistoryEvent(int typeIndex)
     char changeTemplate[REGISTRATION_TEMPLATE_SIZE], removalTemplate[REGISTRATION_TEMPLATE_SIZE];
     int templateCount = formatRegistrationTemplates(typeIndex, historyFormats, changeTemplate, removalTemplate);
     char description[DESCRIPTION_SIZE];
-    std::snprintf(description, sizeof description, "%s Change", type.description);
+    joinNarrow(description, sizeof description, {type.description, " Change"});
     const char* templates[2] = {changeTemplate, removalTemplate};
 
     void* icon = platformLoadSmallIcon(pluginInstance(), type.iconId);

@@ -2,20 +2,18 @@
 #include "outputs/registration_templates.h"
 
 #include "host/bindings.h"
+#include "host/narrow_text.h"
 #include "platform/platform.h"
 #include "tracking/tracked_types.h"
 
-#include <cstdio>
 
 namespace {
 
-// The host's narrow bounded formatter, with the C library's as the fall-back
-// for a host that has none.
+// The host's narrow bounded formatter, with the plug-in's own substitution
+// as the fall-back for a host that has none.
 void formatNarrow(char (&out)[REGISTRATION_TEMPLATE_SIZE], const char* format, const char* text)
 {
-    out[0] = 0;
-    if (mmi.snprintf) mmi.snprintf(out, sizeof out, format, text);
-    else std::snprintf(out, sizeof out, format, text);
+    formatNarrowWithText(out, sizeof out, format, text);
 }
 
 }  // namespace

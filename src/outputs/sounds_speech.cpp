@@ -4,6 +4,7 @@
 #include "host/bindings.h"
 #include "host/companion_api.h"
 #include "host/host_names.h"
+#include "host/narrow_text.h"
 #include "host/translation_guard.h"
 #include "options/type_options.h"
 #include "outputs/registration_templates.h"
@@ -12,7 +13,6 @@
 #include "platform/platform.h"
 #include "tracking/tracked_types.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -34,15 +34,15 @@ const RegistrationFormats speechFormats = {
 // registered whatever language the options show.
 void soundName(char (&out)[SOUND_NAME_SIZE], int typeIndex, bool isRemoval)
 {
-    std::snprintf(out, sizeof out, soundFormats[isRemoval ? 1 : 0], trackedTypes[typeIndex].description);
+    substituteNarrow(out, sizeof out, soundFormats[isRemoval ? 1 : 0], trackedTypes[typeIndex].description);
 }
 
 void registerSound(int typeIndex, bool isRemoval)
 {
     char name[SOUND_NAME_SIZE], description[SOUND_NAME_SIZE];
     soundName(name, typeIndex, isRemoval);
-    std::snprintf(description, sizeof description, translateNarrowFormat(soundFormats[isRemoval ? 1 : 0]),
-                  trackedTypes[typeIndex].description);
+    formatNarrowWithText(description, sizeof description, translateNarrowFormat(soundFormats[isRemoval ? 1 : 0]),
+                         trackedTypes[typeIndex].description);
     SoundRecord record;
     std::memset(&record, 0, sizeof record);
     record.cbSize = sizeof record;
@@ -107,8 +107,8 @@ void registerSpeechType(int typeIndex)
     char changeTemplate[REGISTRATION_TEMPLATE_SIZE], removalTemplate[REGISTRATION_TEMPLATE_SIZE];
     int templateCount = formatRegistrationTemplates(typeIndex, speechFormats, changeTemplate, removalTemplate);
     char description[SHORT_TEXT_SIZE], iconName[SHORT_TEXT_SIZE];
-    std::snprintf(description, sizeof description, "%s Change", type.description);
-    std::snprintf(iconName, sizeof iconName, "historyevent_%s", type.name);
+    joinNarrow(description, sizeof description, {type.description, " Change"});
+    joinNarrow(iconName, sizeof iconName, {"historyevent_", type.name});
     const char* templates[2] = {changeTemplate, removalTemplate};
 
     SpeechRegistration record;

@@ -5,13 +5,13 @@
 #include "host/bindings.h"
 #include "host/host_names.h"
 #include "host/menu_items.h"
+#include "host/narrow_text.h"
 #include "host/protocols.h"
 #include "host/settings_keys.h"
 #include "host/translation_guard.h"
 #include "tracking/enable_rules.h"
 #include "tracking/tracked_types.h"
 
-#include <cstdio>
 #include <cstring>
 
 
@@ -107,7 +107,7 @@ const QueryService queries[] = {
 void createTypeService(const char* format, int typeIndex, ServiceParamFn fn)
 {
     char name[NAME_SIZE];
-    std::snprintf(name, sizeof name, format, trackedTypes[typeIndex].name);
+    substituteNarrow(name, sizeof name, format, trackedTypes[typeIndex].name);
     createServiceParam(name, fn, typeIndex);
 }
 
@@ -115,10 +115,10 @@ intptr_t addItem(const TypeMenuItem& entry, int typeIndex, void* icon)
 {
     const TrackedType& type = trackedTypes[typeIndex];
     char service[NAME_SIZE], text[NAME_SIZE];
-    std::snprintf(service, sizeof service, entry.serviceFormat, type.name);
+    substituteNarrow(service, sizeof service, entry.serviceFormat, type.name);
     createServiceParam(service, entry.service, typeIndex);
     // Only the format is translated: the description stays the table's.
-    std::snprintf(text, sizeof text, translateNarrowFormat(entry.textFormat), type.description);
+    formatNarrowWithText(text, sizeof text, translateNarrowFormat(entry.textFormat), type.description);
     return addContactMenuChild(menu.root, text, service, typeIndex, icon);
 }
 

@@ -3,7 +3,6 @@
 
 #include "kestrine_version.h"
 
-#include <cstdio>
 
 PluginInfo pluginInfo = {
     PLUGIN_INFO_EX_SIZE,
@@ -27,7 +26,14 @@ const Uuid pluginInterfaces[3] = {
 
 void formatVersionText(uint32_t version, char (&out)[16])
 {
-    std::snprintf(out, sizeof out, "%d.%d.%d.%d", static_cast<int>((version >> 24) & 0xFF),
-                  static_cast<int>((version >> 16) & 0xFF), static_cast<int>((version >> 8) & 0xFF),
-                  static_cast<int>(version & 0xFF));
+    // Four bytes, each at most three digits: 15 characters at most.
+    char* at = out;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const unsigned part = (version >> shift) & 0xFF;
+        if (part >= 100) *at++ = static_cast<char>('0' + part / 100);
+        if (part >= 10) *at++ = static_cast<char>('0' + part / 10 % 10);
+        *at++ = static_cast<char>('0' + part % 10);
+        if (shift) *at++ = '.';
+    }
+    *at = 0;
 }

@@ -23,6 +23,10 @@ struct InheritanceFlags {
 };
 InheritanceFlags flags;
 
+// "%s_%s_Enabled" of every type and output, made at Load (main thread, before
+// any handler or worker can ask), so a write's check builds no key.
+SettingKey kindKeys[TRACKED_TYPE_COUNT][KIND_COUNT];
+
 bool validType(int typeIndex) { return typeIndex >= 0 && typeIndex < TRACKED_TYPE_COUNT; }
 bool validKind(int kind) { return kind >= 0 && kind < KIND_COUNT; }
 
@@ -43,10 +47,8 @@ int inheritedDefault(int typeIndex, ContactHandle contact, int kind, bool mayInh
 
 bool kindEnabled(int typeIndex, ContactHandle contact, int kind, bool mayInherit)
 {
-    SettingKey key;
-    kindFlagKey(key, trackedTypes[typeIndex].name, notificationKindNames[kind]);  // short names: always fits
     // The stored flag wins; only when it is missing is the default worked out.
-    int stored = readByteSetting(contact, KESTRINE_MODULE, key, -1);
+    int stored = readByteSetting(contact, KESTRINE_MODULE, kindKeys[typeIndex][kind], -1);
     if (stored >= 0) return stored != 0;
     return inheritedDefault(typeIndex, contact, kind, mayInherit) != 0;
 }
@@ -55,6 +57,9 @@ bool kindEnabled(int typeIndex, ContactHandle contact, int kind, bool mayInherit
 
 void startEnableRules()
 {
+    for (int type = 0; type < TRACKED_TYPE_COUNT; ++type)
+        for (int kind = 0; kind < KIND_COUNT; ++kind)
+            kindFlagKey(kindKeys[type][kind], trackedTypes[type].name, notificationKindNames[kind]);  // short: fits
     flags.PerDefaultLogSubcontacts.store(readByteSetting(nullptr, KESTRINE_MODULE, "PerDefaultLogSubcontacts", 1));
     flags.PerDefaultNotifySubcontacts.store(readByteSetting(nullptr, KESTRINE_MODULE, "PerDefaultNotifySubcontacts", 0));
     flags.metacontactsAvailable.store(false);
@@ -119,7 +124,5 @@ bool isAnyKindEnabledWithProtocol(int typeIndex, ContactHandle contact, const ch
 void setKindEnabled(int typeIndex, ContactHandle contact, int kind, int value)
 {
     if (!validType(typeIndex) || !validKind(kind)) return;
-    SettingKey key;
-    if (kindFlagKey(key, trackedTypes[typeIndex].name, notificationKindNames[kind]))
-        writeNumberSetting(contact, KESTRINE_MODULE, key, SETTING_BYTE, value ? 1 : 0);
+    writeNumberSetting(contact, KESTRINE_MODULE, kindKeys[typeIndex][kind], SETTING_BYTE, value ? 1 : 0);
 }

@@ -16,7 +16,8 @@ enum NotificationKind : int {
     LOG_KINDS_END = 2,  // [0, 2) are the log kinds, [2, 5) the notification kinds
 };
 
-// Load, main thread: reads the plug-in-wide flags that say whether a
+// Load, main thread: makes the per-contact flag keys of every type and
+// output, and reads the plug-in-wide flags that say whether a
 // subcontact without flags of its own inherits its metacontact's
 // ("PerDefaultLogSubcontacts" for the log kinds, default 1;
 // "PerDefaultNotifySubcontacts" for the notification kinds, default 0).
