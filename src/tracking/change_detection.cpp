@@ -29,15 +29,6 @@ constexpr unsigned DISPLAY_TEXT_SIZE = 256;
 // exists, with acquire by the handler, so a handler that sees it sees the queue.
 std::atomic<bool> trackingStarted{false};
 
-// Every watched setting name; only asked for a name whose first letter is
-// that of one.
-bool isWatchedSettingName(const char* setting)
-{
-    for (int t = 0; t < TRACKED_TYPE_COUNT; ++t)
-        if (trackedTypes[t].setting && std::strcmp(trackedTypes[t].setting, setting) == 0) return true;
-    return false;
-}
-
 int contactStatus(ContactHandle contact, const char* protocol)
 {
     return static_cast<int>(readNumberSetting(contact, protocol, trackedTypes[TYPE_STATUS].setting, 0));
@@ -276,27 +267,27 @@ void examineNumber(int typeIndex, ContactHandle contact, bool isMain, const char
     releaseRead(live, liveFound);
 }
 
-// What the handler does with a write whose setting's first letter is a
-// watched one. Out of line, so that the common case in the handler, a write
-// no type watches, costs a few instructions and no frame of this function's.
+// What the handler does with a write of a watched setting name. Out of line,
+// so that the common case in the handler, a write no type watches, costs a
+// few instructions and no frame of this function's.
 [[gnu::noinline]] void takeUpWrite(WParam wParam, const SettingWrite& write)
 {
     // Before modules-loaded finishes nothing is tracked, and nothing is kept
     // for later either.
     if (!trackingStarted.load(std::memory_order_acquire)) return;
     auto contact = reinterpret_cast<ContactHandle>(wParam);
-    if (!contact || !write.module || !isWatchedSettingName(write.setting)) return;
+    if (!contact || !write.module) return;
     handleWrite(contact, write);
 }
 
 }  // namespace
 
-// The handler runs for every write the host makes; most are turned away by
-// their setting's first letter, before anything is asked of the host.
+// The handler runs for every write the host makes; all but the watched names
+// are turned away by the name alone, before anything is asked of the host.
 int HOSTAPI onSettingChanged(WParam wParam, LParam lParam)
 {
     auto* write = reinterpret_cast<const SettingWrite*>(lParam);
-    if (write && write->setting && watchedFirstLetters.has(static_cast<unsigned char>(write->setting[0])))
+    if (write && write->setting && watchedSettingNames.has(write->setting))
         takeUpWrite(wParam, *write);
     return 0;
 }

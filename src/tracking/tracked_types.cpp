@@ -10,7 +10,6 @@
 #include "host/wide_text.h"
 #include "resources/resource.h"
 
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -161,21 +160,27 @@ static_assert(std::size(trackedTypes) == TRACKED_TYPE_COUNT, "one row per tracke
 
 namespace {
 
-SettingFirstLetters firstLettersOf(const TrackedType (&types)[TRACKED_TYPE_COUNT])
+WatchedSettingNames watchedNamesOf(const TrackedType* types, int count)
 {
-    SettingFirstLetters letters{};
-    for (const TrackedType& type : types) {
-        if (!type.setting) continue;
-        const auto c = static_cast<unsigned char>(type.setting[0]);
-        letters.bits[c >> 5] |= 1u << (c & 31);
+    WatchedSettingNames watched{};
+    int used = 0;
+    // Each first letter's names one after the other.
+    for (int i = 0; i < count; ++i) {
+        const char* setting = types[i].setting;
+        const auto c = setting ? static_cast<unsigned char>(setting[0]) : 0;
+        if (!c || watched.firstOf[c]) continue;
+        watched.firstOf[c] = static_cast<uint8_t>(used + 1);
+        for (int j = i; j < count; ++j)
+            if (types[j].setting && static_cast<unsigned char>(types[j].setting[0]) == c)
+                watched.names[used++] = types[j].setting;
     }
-    return letters;
+    return watched;
 }
 
 }  // namespace
 
 // Defined after the table it reads: within one file the table is made first.
-const SettingFirstLetters watchedFirstLetters = firstLettersOf(trackedTypes);
+const WatchedSettingNames watchedSettingNames = watchedNamesOf(trackedTypes, TRACKED_TYPE_COUNT);
 
 const char* moduleFor(const TrackedType& type, const char* protocol)
 {

@@ -68,14 +68,28 @@ extern const char* const PROTOCOL_MODULE;
 // does not compile.
 extern const TrackedType trackedTypes[];
 
-// The first letters of the watched setting names, one bit per byte value:
-// the setting-changed handler's first filter. Made as the library loads,
-// right after the table, so no write pays for a check of whether it exists.
-struct SettingFirstLetters {
-    uint32_t bits[8];
-    bool has(unsigned char c) const { return (bits[c >> 5] >> (c & 31)) & 1u; }
+// The watched setting names, grouped by first letter: the setting-changed
+// handler's filter. A name is looked for only among those sharing its first
+// letter (two at most), compared from its second letter on, so any name is
+// turned away after a few byte comparisons and no call. Made as the library
+// loads, right after the table, so no write pays for a check of whether it exists.
+struct WatchedSettingNames {
+    uint8_t firstOf[256];                       // 1 + the index in `names` of the first name with this first byte; 0: none
+    const char* names[TRACKED_TYPE_COUNT + 1];  // by first letter; null after the last
+    bool has(const char* name) const
+    {
+        const unsigned first = firstOf[static_cast<unsigned char>(name[0])];
+        if (!first) return false;
+        for (const char* const* watched = &names[first - 1]; *watched && (*watched)[0] == name[0]; ++watched) {
+            const char* a = *watched + 1;
+            const char* b = name + 1;
+            while (*a && *a == *b) ++a, ++b;
+            if (*a == *b) return true;
+        }
+        return false;
+    }
 };
-extern const SettingFirstLetters watchedFirstLetters;
+extern const WatchedSettingNames watchedSettingNames;
 
 // The database module a type's setting lives in for a contact of `protocol`:
 // the type's module, or the protocol for the sentinel (null if none).

@@ -404,3 +404,38 @@ TEST_F(TrackedTypes, ExtraVariablesReadTheirOwnSettings)
 }
 
 }  // namespace
+
+namespace {
+
+// The handler's name filter: exactly the table's setting names, byte for
+// byte, whatever their first letters share with other names.
+TEST(WatchedSettingNamesFilter, KnowsEveryWatchedNameAndNoOther)
+{
+    for (const TrackedType& type : trackedTypes) {
+        SCOPED_TRACE(type.setting);
+        EXPECT_TRUE(watchedSettingNames.has(type.setting));
+    }
+    struct Case {
+        const char* name;
+        const char* setting;
+    };
+    const Case others[] = {
+        {"shares the first letter of one", "MyHandle"},
+        {"shares the first letter of two", "Sex"},
+        {"a watched name cut short", "Statu"},
+        {"between two watched names", "StatusM"},
+        {"a watched name and more", "StatusMsgs"},
+        {"another watched name and more", "Nickname"},
+        {"a watched name in other letter case", "nick"},
+        {"only the first letter", "X"},
+        {"empty", ""},
+        {"a letter no watched name starts with", "IdleTS"},
+        {"a byte above 127", "\xC4rger"},
+    };
+    for (const Case& c : others) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(watchedSettingNames.has(c.setting));
+    }
+}
+
+}  // namespace
