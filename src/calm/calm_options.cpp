@@ -5,12 +5,13 @@
 
 #include "host/bindings.h"
 #include "host/wide_text.h"
+#include "platform/platform.h"
 #include "resources/resource.h"
 
 #include <array>
 #include <atomic>
 #include <cstddef>
-#include <mutex>
+#include <mutex>  // std::lock_guard
 
 namespace {
 
@@ -113,7 +114,7 @@ struct TypeDefaults {
 TypeDefaults typeDefaults[TRACKED_TYPE_COUNT];
 CalmOptions staging;  // written on the main thread only
 std::shared_ptr<const CalmOptions> published;
-std::mutex publishMutex;  // guards the pointer, not the record
+PlatformMutex publishMutex;  // guards the pointer, not the record
 std::atomic<bool> rulesOn{false}, digestOn{false};
 
 bool validType(int typeIndex) { return typeIndex >= 0 && typeIndex < TRACKED_TYPE_COUNT; }
@@ -146,7 +147,7 @@ bool anyRuleOn(const CalmOptions& o)
 std::shared_ptr<const CalmOptions> CalmOptionsOf()
 {
     static const std::shared_ptr<const CalmOptions> zeroed = std::make_shared<const CalmOptions>(CalmOptions{});
-    std::lock_guard<std::mutex> guard(publishMutex);
+    std::lock_guard<PlatformMutex> guard(publishMutex);
     return published ? published : zeroed;
 }
 
@@ -182,7 +183,7 @@ void PublishCalmOptions()
     auto copy = std::make_shared<const CalmOptions>(staging);
     const bool on = anyRuleOn(*copy), digest = copy->CalmDigest == 1;
     {
-        std::lock_guard<std::mutex> guard(publishMutex);
+        std::lock_guard<PlatformMutex> guard(publishMutex);
         published = std::move(copy);
     }
     rulesOn.store(on, std::memory_order_release);
@@ -193,6 +194,6 @@ void DeInitCalmOptions()
 {
     rulesOn.store(false, std::memory_order_release);
     digestOn.store(false, std::memory_order_release);
-    std::lock_guard<std::mutex> guard(publishMutex);
+    std::lock_guard<PlatformMutex> guard(publishMutex);
     published.reset();
 }

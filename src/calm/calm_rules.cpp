@@ -19,7 +19,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
-#include <mutex>
+#include <mutex>  // std::lock_guard
 #include <new>
 #include <string>
 #include <utility>
@@ -81,7 +81,7 @@ HeldState state;
 // Guards `state`. Taken on the worker (and by start and stop); never held
 // while an output or a summary is raised, only while a call is queued (the
 // queue's lock comes after it, never before).
-std::mutex stateMutex;
+PlatformMutex stateMutex;
 
 // What a queued call of the calm rules does when it falls due.
 enum CalmCallKind { CALM_FLAPPING_ENDS, CALM_BURST_ENDS, CALM_PROTOCOL_BACK, CALM_CALL_KINDS };
@@ -206,7 +206,7 @@ void countForDigest(const char* protocol, int ownStatus, const Notification& n)
 }
 
 // The lock is taken here, for the calls' handlers.
-using Guard = std::lock_guard<std::mutex>;
+using Guard = std::lock_guard<PlatformMutex>;
 
 // A window ends: with changes held and a value other than the one notified,
 // its summary goes through the other rules like any notification (and, as

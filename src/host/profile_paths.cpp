@@ -4,10 +4,11 @@
 #include "host/bindings.h"
 #include "host/host_names.h"
 #include "host/wide_text.h"
+#include "platform/platform.h"
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
+#include <mutex>  // std::lock_guard
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr unsigned PROFILE_FOLDER_SIZE = 260;
 
 char16_t folder[PROFILE_FOLDER_SIZE];
 std::atomic<bool> folderFetched{false};
-std::mutex folderMutex;  // only taken until the folder is fetched, and to forget it
+PlatformMutex folderMutex;  // only taken until the folder is fetched, and to forget it
 
 bool isAsciiLetterOrDigit(char16_t c)
 {
@@ -41,7 +42,7 @@ void fetchProfileFolder()
 
 void forgetProfileFolder()
 {
-    std::lock_guard<std::mutex> guard(folderMutex);
+    std::lock_guard<PlatformMutex> guard(folderMutex);
     folder[0] = 0;
     folderFetched.store(false, std::memory_order_release);
 }
@@ -89,7 +90,7 @@ void toRelativePath(char16_t* out, unsigned n, const char16_t* path)
 const char16_t* profileFolder()
 {
     if (!folderFetched.load(std::memory_order_acquire)) {
-        std::lock_guard<std::mutex> guard(folderMutex);
+        std::lock_guard<PlatformMutex> guard(folderMutex);
         if (!folderFetched.load(std::memory_order_relaxed)) {
             fetchProfileFolder();
             folderFetched.store(true, std::memory_order_release);

@@ -7,6 +7,7 @@
 #include "host/host_names.h"
 #include "host/translation_guard.h"
 #include "host/wide_text.h"
+#include "platform/platform.h"
 #include "outputs/sounds_speech.h"
 #include "popups/popups.h"
 #include "resources/resource.h"
@@ -15,7 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <iterator>
-#include <mutex>
+#include <mutex>  // std::lock_guard
 #include <utility>
 
 namespace {
@@ -124,7 +125,7 @@ struct TypeContext {
 TypeContext contexts[TRACKED_TYPE_COUNT];
 TypeOptions staging[TRACKED_TYPE_COUNT];  // written on the main thread only
 std::shared_ptr<const TypeOptions> published[TRACKED_TYPE_COUNT];
-std::mutex publishMutex;  // guards the pointers in `published`, not the records
+PlatformMutex publishMutex;  // guards the pointers in `published`, not the records
 
 // One protocol filter per type, as the protocol list wants a plain function.
 template <int TypeIndex>
@@ -199,7 +200,7 @@ void pointTextDefaults(TypeContext& c)
 void publish(int typeIndex)
 {
     auto copy = std::make_shared<const TypeOptions>(staging[typeIndex]);
-    std::lock_guard<std::mutex> guard(publishMutex);
+    std::lock_guard<PlatformMutex> guard(publishMutex);
     published[typeIndex] = std::move(copy);
 }
 
@@ -211,7 +212,7 @@ std::shared_ptr<const TypeOptions> TypeOptionsOf(int typeIndex)
 {
     static const std::shared_ptr<const TypeOptions> zeroed = std::make_shared<const TypeOptions>(TypeOptions{});
     if (!validType(typeIndex)) return zeroed;
-    std::lock_guard<std::mutex> guard(publishMutex);
+    std::lock_guard<PlatformMutex> guard(publishMutex);
     return published[typeIndex] ? published[typeIndex] : zeroed;
 }
 
@@ -285,6 +286,6 @@ void InitOptions()
 void DeInitOptions()
 {
     // Back to the zeroed records of a plug-in that has not loaded its options.
-    std::lock_guard<std::mutex> guard(publishMutex);
+    std::lock_guard<PlatformMutex> guard(publishMutex);
     for (auto& record : published) record.reset();
 }

@@ -12,7 +12,7 @@
 #include "tracking/tracked_types.h"
 
 #include <cstring>
-#include <mutex>
+#include <mutex>  // std::lock_guard
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr size_t LINE_BREAK_SIZE = sizeof LINE_BREAK - 1;
 // filled inside it and the file could not be cut back): the next line there
 // begins with a line break, so it starts a line of its own. Slots, not an
 // allocated list: no allocation can fail here. No more files than types.
-std::mutex cutLinesMutex;
+PlatformMutex cutLinesMutex;
 char16_t filesEndingInACutLine[TRACKED_TYPE_COUNT][OPTION_TEXT_SIZE];  // empty: a free slot
 
 char16_t* slotOf(const char16_t* fileName)
@@ -35,13 +35,13 @@ char16_t* slotOf(const char16_t* fileName)
 
 bool endsInACutLine(const char16_t* fileName)
 {
-    std::lock_guard<std::mutex> guard(cutLinesMutex);
+    std::lock_guard<PlatformMutex> guard(cutLinesMutex);
     return slotOf(fileName) != nullptr;
 }
 
 void setEndsInACutLine(const char16_t* fileName, bool cut)
 {
-    std::lock_guard<std::mutex> guard(cutLinesMutex);
+    std::lock_guard<PlatformMutex> guard(cutLinesMutex);
     char16_t* slot = slotOf(fileName);
     if (!cut) {
         if (slot) slot[0] = 0;
@@ -83,7 +83,7 @@ void createFoldersAlong(const char16_t* fileName)
 
 void forgetCutLines()
 {
-    std::lock_guard<std::mutex> guard(cutLinesMutex);
+    std::lock_guard<PlatformMutex> guard(cutLinesMutex);
     for (char16_t* file : filesEndingInACutLine) file[0] = 0;
 }
 

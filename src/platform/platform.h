@@ -27,6 +27,26 @@ private:
     void* impl_;
 };
 
+// A plain lock for state of the plug-in's own (not to be entered again by
+// its holder), usable as a std::mutex is (lock, unlock, std::lock_guard).
+// It lives in place, takes nothing from the heap and cannot fail: a
+// critical section on Windows, which every Windows version the host runs on
+// has, so the library needs no threads library for it.
+class PlatformMutex {
+public:
+    PlatformMutex();
+    ~PlatformMutex();
+    PlatformMutex(const PlatformMutex&) = delete;
+    PlatformMutex& operator=(const PlatformMutex&) = delete;
+    void lock();
+    void unlock();
+
+    static constexpr size_t STORAGE_SIZE = 48;  // bytes; each implementation asserts its lock fits
+
+private:
+    alignas(8) unsigned char storage_[STORAGE_SIZE];
+};
+
 // An unnamed event that starts unsignalled, keeps one signal until a wait
 // consumes it, and then resets itself. One the system could not create
 // ignores signals and fails every wait at once.

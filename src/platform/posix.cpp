@@ -157,6 +157,14 @@ SystemCall* platformSystemCallTable(size_t& count)
 
 void platformInstallClock(const ClockHooks* hooks) { installedClock.store(hooks); }
 
+static_assert(sizeof(std::mutex) <= PlatformMutex::STORAGE_SIZE && alignof(std::mutex) <= 8,
+              "a std::mutex fits a PlatformMutex");
+
+PlatformMutex::PlatformMutex() { new (storage_) std::mutex; }
+PlatformMutex::~PlatformMutex() { std::launder(reinterpret_cast<std::mutex*>(storage_))->~mutex(); }
+void PlatformMutex::lock() { std::launder(reinterpret_cast<std::mutex*>(storage_))->lock(); }
+void PlatformMutex::unlock() { std::launder(reinterpret_cast<std::mutex*>(storage_))->unlock(); }
+
 // A lock or an event that could not be created has no state: a lock says so
 // through created(), an event's signal does nothing and its waits fail.
 ReentrantLock::ReentrantLock() : impl_(osCreateLock()) {}

@@ -129,6 +129,16 @@ void ReentrantLock::leave()
     if (impl_) LeaveCriticalSection(static_cast<CRITICAL_SECTION*>(impl_));
 }
 
+static_assert(sizeof(CRITICAL_SECTION) <= PlatformMutex::STORAGE_SIZE && alignof(CRITICAL_SECTION) <= 8,
+              "a critical section fits a PlatformMutex");
+
+// Not through the system-call table: this lock has no failure to inject, and
+// the plain initialisation has none to report.
+PlatformMutex::PlatformMutex() { InitializeCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_)); }
+PlatformMutex::~PlatformMutex() { DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_)); }
+void PlatformMutex::lock() { EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_)); }
+void PlatformMutex::unlock() { LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_)); }
+
 AutoResetEvent::AutoResetEvent() : impl_(osCreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
 
 AutoResetEvent::~AutoResetEvent()

@@ -20,14 +20,14 @@
 #include "platform/platform.h"
 
 #include <atomic>
-#include <mutex>
+#include <mutex>  // std::lock_guard
 #include <new>
 #include <utility>
 
 namespace {
 
 struct Sink {
-    std::mutex mutex;
+    PlatformMutex mutex;
     RecentChangesRing ring;  // its capacity is the limit
     bool open = false;
     uint64_t lastSequence = 0;
@@ -59,7 +59,7 @@ void openRecentChanges()
     size_t limit = clampedLimit(readNumberSetting(nullptr, KESTRINE_MODULE, RECENT_CHANGES_LIMIT_KEY,
                                                   static_cast<uint32_t>(RECENT_CHANGES_DEFAULT_LIMIT)));
     RecentChangesRing fresh(limit);
-    std::lock_guard<std::mutex> guard(sink.mutex);
+    std::lock_guard<PlatformMutex> guard(sink.mutex);
     std::swap(sink.ring, fresh);
     sink.open = true;
     sink.lastSequence = 0;
@@ -72,7 +72,7 @@ void openRecentChanges()
 void closeRecentChanges()
 {
     RecentChangesRing gone;  // freed once the lock is left
-    std::lock_guard<std::mutex> guard(sink.mutex);
+    std::lock_guard<PlatformMutex> guard(sink.mutex);
     sink.open = false;
     sink.keeping.store(false);
     std::swap(sink.ring, gone);
@@ -83,7 +83,7 @@ void closeRecentChanges()
 
 bool recentChangesAreOpen()
 {
-    std::lock_guard<std::mutex> guard(sink.mutex);
+    std::lock_guard<PlatformMutex> guard(sink.mutex);
     return sink.open;
 }
 
@@ -91,7 +91,7 @@ void setRecentChangesLimit(size_t limit)
 {
     limit = clampedLimit(limit);
     writeNumberSetting(nullptr, KESTRINE_MODULE, RECENT_CHANGES_LIMIT_KEY, SETTING_DWORD, static_cast<uint32_t>(limit));
-    std::lock_guard<std::mutex> guard(sink.mutex);
+    std::lock_guard<PlatformMutex> guard(sink.mutex);
     if (!sink.open) return;  // a closed sink keeps no room: the choice waits for the next opening
     try {
         sink.ring.setCapacity(limit);
@@ -105,7 +105,7 @@ void setRecentChangesLimit(size_t limit)
 
 size_t recentChangesLimit()
 {
-    std::lock_guard<std::mutex> guard(sink.mutex);
+    std::lock_guard<PlatformMutex> guard(sink.mutex);
     return sink.ring.capacity();
 }
 
@@ -130,7 +130,7 @@ void noteRecentChange(const Notification& report)
     RecentChangePtr gone;  // pushed out by this one; let go after the lock
     // Closed since the look above: the ring has no room left then, and no
     // wake-up, so the report is just let go.
-    std::lock_guard<std::mutex> guard(sink.mutex);
+    std::lock_guard<PlatformMutex> guard(sink.mutex);
     change->sequence = ++sink.lastSequence;
     try {
         gone = sink.ring.push(std::move(change));
@@ -145,7 +145,7 @@ void noteRecentChange(const Notification& report)
 
 void copyRecentChanges(uint64_t after, std::vector<RecentChangePtr>& out)
 {
-    std::lock_guard<std::mutex> guard(sink.mutex);
+    std::lock_guard<PlatformMutex> guard(sink.mutex);
     sink.wakePending = false;
     const size_t before = out.size();
     try {
@@ -159,7 +159,7 @@ void copyRecentChanges(uint64_t after, std::vector<RecentChangePtr>& out)
 
 void setRecentChangesWake(RecentChangesWake wake, void* context)
 {
-    std::lock_guard<std::mutex> guard(sink.mutex);
+    std::lock_guard<PlatformMutex> guard(sink.mutex);
     sink.wake = wake;
     sink.wakeContext = context;
     sink.wakePending = false;
