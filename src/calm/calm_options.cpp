@@ -142,11 +142,14 @@ bool anyRuleOn(const CalmOptions& o)
     return false;
 }
 
+// What the rules read before their options are loaded. Made as the library
+// loads, on the loading thread, not at a first use that may come from any thread.
+const std::shared_ptr<const CalmOptions> zeroed = std::make_shared<const CalmOptions>(CalmOptions{});
+
 }  // namespace
 
 std::shared_ptr<const CalmOptions> CalmOptionsOf()
 {
-    static const std::shared_ptr<const CalmOptions> zeroed = std::make_shared<const CalmOptions>(CalmOptions{});
     std::lock_guard<PlatformMutex> guard(publishMutex);
     return published ? published : zeroed;
 }

@@ -206,11 +206,14 @@ void publish(int typeIndex)
 
 bool validType(int typeIndex) { return typeIndex >= 0 && typeIndex < TRACKED_TYPE_COUNT; }
 
+// What a type reads before its options are loaded. Made as the library loads,
+// on the loading thread, not at a first use that may come from any thread.
+const std::shared_ptr<const TypeOptions> zeroed = std::make_shared<const TypeOptions>(TypeOptions{});
+
 }  // namespace
 
 std::shared_ptr<const TypeOptions> TypeOptionsOf(int typeIndex)
 {
-    static const std::shared_ptr<const TypeOptions> zeroed = std::make_shared<const TypeOptions>(TypeOptions{});
     if (!validType(typeIndex)) return zeroed;
     std::lock_guard<PlatformMutex> guard(publishMutex);
     return published[typeIndex] ? published[typeIndex] : zeroed;
