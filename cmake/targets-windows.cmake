@@ -2,6 +2,12 @@
 enable_language(RC)
 add_library(kestrineW SHARED ${CMAKE_SOURCE_DIR}/src/plugin/kestrineW.def)
 target_sources(kestrineW PRIVATE ${CMAKE_SOURCE_DIR}/resources/kestrine.rc)
+# The runtime's throw helpers of the DLL's own, each throwing std::bad_alloc,
+# and the threads functions the runtime calls, over critical sections (see
+# the files): only in the DLL, not in the test programs, which use the full
+# threads library and whose libraries catch other exceptions.
+target_sources(kestrineW PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/runtime_throws_win32.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/runtime_threads_win32.cpp)
 # windres writes no dependency file: name what the script pulls in.
 file(GLOB KESTRINE_ICONS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/icons/*.ico)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/kestrine.rc PROPERTIES
@@ -15,6 +21,11 @@ target_link_options(kestrineW PRIVATE -Wl,--gc-sections -s)
 add_custom_command(TARGET kestrineW POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:kestrineW> -P ${CMAKE_SOURCE_DIR}/cmake/print-size.cmake
     VERBATIM)
+
+# The DLL's own runtime pieces, alone in a program as they are in the DLL.
+add_executable(kestrine_runtime_shims_check ${CMAKE_SOURCE_DIR}/tests/integration/runtime_shims_main.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/runtime_throws_win32.cpp ${CMAKE_SOURCE_DIR}/src/platform/runtime_threads_win32.cpp)
+add_test(NAME dll_runtime_pieces COMMAND kestrine_runtime_shims_check)
 
 add_test(NAME dll_exports_and_imports
     COMMAND ${CMAKE_SOURCE_DIR}/tests/check_dll_interface.sh $<TARGET_FILE:kestrineW>)

@@ -41,6 +41,7 @@
 #include "host/host_names.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -97,7 +98,7 @@ public:
     ContactTable() = default;
     ContactTable(const ContactTable&) = delete;
     ContactTable& operator=(const ContactTable&) = delete;
-    ~ContactTable() { delete[] slots_; }
+    ~ContactTable() { std::free(slots_); }
 
     // One call of the contact, or null.
     QueuedCall* find(ContactHandle contact) const
@@ -148,7 +149,7 @@ public:
 
     void clear()
     {
-        delete[] slots_;
+        std::free(slots_);
         slots_ = nullptr;
         mask_ = 0;
         used_ = 0;
@@ -171,7 +172,7 @@ private:
 
     bool resize(size_t slots)
     {
-        auto* grown = new (std::nothrow) QueuedCall*[slots]();
+        auto* grown = static_cast<QueuedCall**>(std::calloc(slots, sizeof(QueuedCall*)));
         if (!grown) return false;
         QueuedCall** old = slots_;
         const size_t oldSlots = old ? mask_ + 1 : 0;
@@ -180,7 +181,7 @@ private:
         used_ = 0;
         for (size_t i = 0; i < oldSlots; ++i)
             if (old[i]) insert(old[i]);
-        delete[] old;
+        std::free(old);
         return true;
     }
 
