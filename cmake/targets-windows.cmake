@@ -17,9 +17,14 @@ target_link_libraries(kestrineW PRIVATE kestrine_version)
 target_link_libraries(kestrineW PRIVATE -Wl,--whole-archive kestrine_core kestrine_platform -Wl,--no-whole-archive)
 set_target_properties(kestrineW PROPERTIES PREFIX "" OUTPUT_NAME kestrineW SUFFIX ".dll")
 # Unused sections collected and no symbols: the DLL as a user receives it.
-target_link_options(kestrineW PRIVATE -Wl,--gc-sections -s)
+# The link map tells what each part of it weighs.
+target_link_options(kestrineW PRIVATE -Wl,--gc-sections -s -Wl,-Map=${CMAKE_BINARY_DIR}/kestrineW.map)
+# The size, and what it is made of, after every link.
+find_package(Python3 COMPONENTS Interpreter QUIET)
 add_custom_command(TARGET kestrineW POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:kestrineW> -P ${CMAKE_SOURCE_DIR}/cmake/print-size.cmake
+    COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:kestrineW> -DMAP=${CMAKE_BINARY_DIR}/kestrineW.map
+            -DPYTHON=${Python3_EXECUTABLE} -DCONTRIBUTORS=${CMAKE_SOURCE_DIR}/scripts/dll_contributors.py
+            -P ${CMAKE_SOURCE_DIR}/cmake/print-size.cmake
     VERBATIM)
 
 # The DLL's own runtime pieces, alone in a program as they are in the DLL.
