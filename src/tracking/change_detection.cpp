@@ -270,26 +270,36 @@ void examineNumber(int typeIndex, ContactHandle contact, bool isMain, const char
 // What the handler does with a write of a watched setting name. Out of line,
 // so that the common case in the handler, a write no type watches, costs a
 // few instructions and no frame of this function's.
-[[gnu::noinline]] void takeUpWrite(WParam wParam, const SettingWrite& write)
+[[gnu::noinline]] int takeUpWrite(WParam wParam, const SettingWrite& write)
 {
     // Before modules-loaded finishes nothing is tracked, and nothing is kept
     // for later either.
-    if (!trackingStarted.load(std::memory_order_acquire)) return;
+    if (!trackingStarted.load(std::memory_order_acquire)) return 0;
     auto contact = reinterpret_cast<ContactHandle>(wParam);
-    if (!contact || !write.module) return;
+    if (!contact || !write.module) return 0;
     handleWrite(contact, write);
+    return 0;
+}
+
+// A write whose name starts as a watched one does: the whole name decides.
+// A frame of its own, and calls only as its last step, so that deciding
+// costs a few instructions more than the first letter did.
+[[gnu::noinline]] int filterWrite(WParam wParam, const SettingWrite& write)
+{
+    if (!watchedSettingNames.has(write.setting)) return 0;
+    return takeUpWrite(wParam, write);
 }
 
 }  // namespace
 
 // The handler runs for every write the host makes; all but the watched names
-// are turned away by the name alone, before anything is asked of the host.
+// are turned away by the name alone, before anything is asked of the host,
+// most by its first letter.
 int HOSTAPI onSettingChanged(WParam wParam, LParam lParam)
 {
     auto* write = reinterpret_cast<const SettingWrite*>(lParam);
-    if (write && write->setting && watchedSettingNames.has(write->setting))
-        takeUpWrite(wParam, *write);
-    return 0;
+    if (!write || !write->setting || !watchedSettingNames.mayHave(write->setting)) return 0;
+    return filterWrite(wParam, *write);
 }
 
 void startChangeDetection() { trackingStarted.store(false, std::memory_order_release); }

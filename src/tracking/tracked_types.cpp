@@ -163,16 +163,31 @@ namespace {
 WatchedSettingNames watchedNamesOf(const TrackedType* types, int count)
 {
     WatchedSettingNames watched{};
-    int used = 0;
-    // Each first letter's names one after the other.
+    int used = 0, groups = 0;
+    // Each first letter's names one after the other, sorted, and a null after them.
     for (int i = 0; i < count; ++i) {
         const char* setting = types[i].setting;
         const auto c = setting ? static_cast<unsigned char>(setting[0]) : 0;
-        if (!c || watched.firstOf[c]) continue;
-        watched.firstOf[c] = static_cast<uint8_t>(used + 1);
-        for (int j = i; j < count; ++j)
-            if (types[j].setting && static_cast<unsigned char>(types[j].setting[0]) == c)
-                watched.names[used++] = types[j].setting;
+        if (!c || watched.groupOf[c]) continue;
+        const int group = groups++;
+        const int begin = used;
+        watched.groupOf[c] = static_cast<uint8_t>(group + 1);
+        watched.firstOf[group] = static_cast<uint8_t>(begin);
+        for (int j = i; j < count; ++j) {
+            const char* name = types[j].setting;
+            if (!name || static_cast<unsigned char>(name[0]) != c) continue;
+            const auto second = static_cast<unsigned char>(name[1]);
+            watched.secondOf[group][second >> 5] |= 1u << (second & 31);
+            int at = used++;
+            for (; at > begin && std::strcmp(watched.names[at - 1], name) > 0; --at) watched.names[at] = watched.names[at - 1];
+            watched.names[at] = name;
+        }
+        for (int k = begin; k + 1 < used; ++k) {
+            unsigned shared = 0;
+            while (watched.names[k][shared] && watched.names[k][shared] == watched.names[k + 1][shared]) ++shared;
+            watched.sharedWithNext[k] = static_cast<uint8_t>(shared);
+        }
+        watched.names[used++] = nullptr;  // its sharedWithNext, and that of the last name, stay 0
     }
     return watched;
 }

@@ -69,24 +69,51 @@ extern const char* const PROTOCOL_MODULE;
 extern const TrackedType trackedTypes[];
 
 // The watched setting names, grouped by first letter: the setting-changed
-// handler's filter. A name is looked for only among those sharing its first
-// letter (two at most), compared from its second letter on, so any name is
-// turned away after a few byte comparisons and no call. Made as the library
-// loads, right after the table, so no write pays for a check of whether it exists.
+// handler's filter. The first two letters of a name are looked up in tables
+// (which watched names start with this letter, and which second letters they
+// go on with), so nearly every name is turned away there, without a call.
+// A name that passes is compared only with those sharing its first letter,
+// in sorted order, each of its letters at most once: where it leaves one
+// watched name, the next that could still match shares exactly the letters
+// matched so far with it, which the table knows. Made as the library loads,
+// right after the table, so no write pays for a check of whether it exists.
 struct WatchedSettingNames {
-    uint8_t firstOf[256];                       // 1 + the index in `names` of the first name with this first byte; 0: none
-    const char* names[TRACKED_TYPE_COUNT + 1];  // by first letter; null after the last
+    uint8_t groupOf[256];                          // 1 + the group of names with this first byte; 0: none
+    uint32_t secondOf[TRACKED_TYPE_COUNT][8];      // per group, one bit per byte that follows the first letter
+    uint8_t firstOf[TRACKED_TYPE_COUNT];           // per group, the index in `names` of its first name
+    const char* names[2 * TRACKED_TYPE_COUNT];     // each group's names, sorted, the group ended by a null
+    uint8_t sharedWithNext[2 * TRACKED_TYPE_COUNT];  // leading letters a name shares with the next; 0 at a group's end
+
+    // The first filter, inline in the handler: whether a watched name starts
+    // with the same two letters. `name` is terminated; its second byte may be it.
+    bool mayHave(const char* name) const
+    {
+        const unsigned group = groupOf[static_cast<unsigned char>(name[0])];
+        if (!group) return false;
+        const auto second = static_cast<unsigned char>(name[1]);
+        return (secondOf[group - 1][second >> 5] >> (second & 31)) & 1u;
+    }
+
+    // The whole name, once mayHave said it might be one.
     bool has(const char* name) const
     {
-        const unsigned first = firstOf[static_cast<unsigned char>(name[0])];
-        if (!first) return false;
-        for (const char* const* watched = &names[first - 1]; *watched && (*watched)[0] == name[0]; ++watched) {
-            const char* a = *watched + 1;
-            const char* b = name + 1;
-            while (*a && *a == *b) ++a, ++b;
-            if (*a == *b) return true;
+        const unsigned group = groupOf[static_cast<unsigned char>(name[0])];
+        if (!group) return false;
+        unsigned at = firstOf[group - 1];
+        unsigned matched = 1;  // the first letter
+        for (;;) {
+            const char* watched = names[at];
+            while (watched[matched] && watched[matched] == name[matched]) ++matched;
+            if (watched[matched] == name[matched]) return true;
+            // The names after it that share more with it differ from `name`
+            // where it does; the first that shares less differs before.
+            unsigned shared = sharedWithNext[at++];
+            while (shared > matched) {
+                if (sharedWithNext[at] < shared) shared = sharedWithNext[at];
+                ++at;
+            }
+            if (shared < matched) return false;
         }
-        return false;
     }
 };
 extern const WatchedSettingNames watchedSettingNames;

@@ -422,8 +422,12 @@ TEST(WatchedSettingNamesFilter, KnowsEveryWatchedNameAndNoOther)
     const Case others[] = {
         {"shares the first letter of one", "MyHandle"},
         {"shares the first letter of two", "Sex"},
+        {"shares the first letter of two, the later one's next", "XStatusNamf"},
         {"a watched name cut short", "Statu"},
         {"between two watched names", "StatusM"},
+        {"past the shorter of two, not the longer", "StatusX"},
+        {"the two's shared letters only", "XStatus"},
+        {"the two's shared letters and one of neither", "XStatusO"},
         {"a watched name and more", "StatusMsgs"},
         {"another watched name and more", "Nickname"},
         {"a watched name in other letter case", "nick"},
@@ -431,6 +435,8 @@ TEST(WatchedSettingNamesFilter, KnowsEveryWatchedNameAndNoOther)
         {"empty", ""},
         {"a letter no watched name starts with", "IdleTS"},
         {"a byte above 127", "\xC4rger"},
+        {"a watched first letter alone", "S"},
+        {"a watched first letter, a second letter no name has", "Nz"},
     };
     for (const Case& c : others) {
         SCOPED_TRACE(c.name);
