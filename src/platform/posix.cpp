@@ -160,9 +160,24 @@ void platformInstallClock(const ClockHooks* hooks) { installedClock.store(hooks)
 static_assert(sizeof(std::mutex) <= PlatformMutex::STORAGE_SIZE && alignof(std::mutex) <= 8,
               "a std::mutex fits a PlatformMutex");
 
+// Entries of this thread that found a lock held by another: what the
+// benchmarks count of a handler's waits. One try first, which costs nothing
+// next to the lock itself.
+thread_local uint64_t lockWaitsOfThisThread = 0;
+
+template <typename Lock>
+void enterCounting(Lock& lock)
+{
+    if (lock.try_lock()) return;
+    ++lockWaitsOfThisThread;
+    lock.lock();
+}
+
+uint64_t platformLockWaitsOnThisThread() { return lockWaitsOfThisThread; }
+
 PlatformMutex::PlatformMutex() { new (storage_) std::mutex; }
 PlatformMutex::~PlatformMutex() { std::launder(reinterpret_cast<std::mutex*>(storage_))->~mutex(); }
-void PlatformMutex::lock() { std::launder(reinterpret_cast<std::mutex*>(storage_))->lock(); }
+void PlatformMutex::lock() { enterCounting(*std::launder(reinterpret_cast<std::mutex*>(storage_))); }
 void PlatformMutex::unlock() { std::launder(reinterpret_cast<std::mutex*>(storage_))->unlock(); }
 
 // A lock or an event that could not be created has no state: a lock says so
@@ -173,7 +188,7 @@ bool ReentrantLock::created() const { return impl_ != nullptr; }
 
 void ReentrantLock::enter()
 {
-    if (impl_) static_cast<std::recursive_mutex*>(impl_)->lock();
+    if (impl_) enterCounting(*static_cast<std::recursive_mutex*>(impl_));
 }
 
 void ReentrantLock::leave()

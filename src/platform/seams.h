@@ -28,6 +28,11 @@ struct ClockHooks {
 // Null goes back to real time. Install before any event is waited on.
 void platformInstallClock(const ClockHooks* hooks);
 
+// Native build: how many times the calling thread found one of the plug-in's
+// locks (the queue's, or a PlatformMutex) held by another thread when it
+// entered it. The Windows build counts nothing and answers 0.
+uint64_t platformLockWaitsOnThisThread();
+
 // Paths stay in the host's form everywhere in the plug-in; the native build
 // maps them onto the POSIX file system at this edge: "X:\rest" is
 // "<root>/X_drive/rest" (letter upper-cased), "\\server\share\rest" is

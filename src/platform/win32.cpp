@@ -129,6 +129,9 @@ void ReentrantLock::leave()
     if (impl_) LeaveCriticalSection(static_cast<CRITICAL_SECTION*>(impl_));
 }
 
+// Counted natively only, where the benchmarks run.
+uint64_t platformLockWaitsOnThisThread() { return 0; }
+
 static_assert(sizeof(CRITICAL_SECTION) <= PlatformMutex::STORAGE_SIZE && alignof(CRITICAL_SECTION) <= 8,
               "a critical section fits a PlatformMutex");
 
