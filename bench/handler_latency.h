@@ -1,21 +1,30 @@
-// The setting-changed handler's latency on the host's main thread, with the
-// worker idle and with it busy examining a connect storm.
+// The setting-changed handler on the host's main thread while the worker
+// examines a connect storm: whether it ever waits for an examination, how
+// its time compares with the worker running and the worker held, and how
+// often it finds one of the plug-in's locks held.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-struct HandlerLatency {
-    double medianNs = -1, p99Ns = -1, p999Ns = -1, maxNs = -1;
-    uint64_t samples = 0;
-    uint64_t eventsMeanwhile = 0;  // history events the worker wrote while the handler was timed
+struct LatencySummary {
+    double medianNs = -1, p99Ns = -1;
+    size_t samples = 0;
 };
 
-// `busy`: a connect storm of `contacts` contacts is queued first and the
-// history companion takes `historyMs` per event, so the worker is inside an
-// examination all along. Real time.
-HandlerLatency measureHandlerLatency(int contacts, bool busy, unsigned historyMs);
+struct WorkerComparison {
+    LatencySummary running;   // the worker examining, one history event per millisecond
+    LatencySummary held;      // the worker inside one examination, its history event held
+    double lockHeldShare = -1;  // of the timed handler calls, those that found a lock held
+    uint64_t eventsMeanwhile = 0;  // history events the worker wrote during the running rounds
+};
 
-// The same timing of a fixed piece of work that takes about `medianNs`, with
-// no host and no worker: how much of a tail this machine gives any code of
-// that length (interrupts, other processes), as a reference for the above.
-HandlerLatency measureFixedWork(double medianNs);
+// 6a. The history companion holds the worker inside one examination until
+// `writes` watched writes on the main thread are done; true when they are,
+// false when the handler waited (a watchdog then lets go after a minute).
+bool handlerNeverWaits(int contacts, size_t writes);
+
+// 6b, 6c. One host, queue and database: rounds of `writesPerRound` timed
+// writes alternate between the worker running and the worker held inside
+// one examination. Real time.
+WorkerComparison compareWorkerRunningAndHeld(int contacts, int rounds, size_t writesPerRound);

@@ -3,6 +3,8 @@
 // written again with it on, the heap grows only by what the queue keeps. The
 // simulated host's own bookkeeping of its blocks (a real host's memory
 // manager has none) is measured on blocks of the same size and taken out.
+// Natively the C library says what its heap holds; in the Windows build the
+// process's heaps are walked, each block with its overhead.
 #include "queue_memory.h"
 
 #include "bench_host.h"
@@ -11,19 +13,48 @@
 #include "tracking/queue_gate.h"
 #include "tracking/delayed_call_queue.h"
 
-#include <malloc.h>
+#include "tracking/tracked_types.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <malloc.h>
+#endif
+
 namespace {
 
+constexpr uint16_t PARKED_DELAY_S = 120;  // nothing falls due while counted, on real time too
+
+#if defined(_WIN32)
+// Bytes in use in every heap of the process, each block's overhead included.
+size_t heapInUse()
+{
+    HANDLE heaps[64];
+    const DWORD count = GetProcessHeaps(64, heaps);
+    size_t used = 0;
+    for (DWORD i = 0; i < count && i < 64; ++i) {
+        PROCESS_HEAP_ENTRY entry;
+        entry.lpData = nullptr;
+        HeapLock(heaps[i]);
+        while (HeapWalk(heaps[i], &entry))
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) used += entry.cbData + entry.cbOverhead;
+        HeapUnlock(heaps[i]);
+    }
+    return used;
+}
+#else
 // Bytes the process's heap holds, mapped blocks included.
 size_t heapInUse()
 {
     struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
 }
+#endif
 
 void writeSettings(const std::vector<ContactHandle>& contacts, bool everySetting)
 {
@@ -67,10 +98,11 @@ size_t queuedCalls()
 
 QueueMemory measureQueueMemory(int contacts, bool everySetting)
 {
-    // Online contacts, so no type is dropped for an offline one; the
-    // default delays (3 s and more) and the virtual clock keep it all queued.
+    // Online contacts, so no type is dropped for an offline one; long delays
+    // keep it all queued.
     std::vector<ContactHandle> handles = prepareHost(contacts);
     for (ContactHandle c : handles) host().database.write(c, "ICQ", "Status", StoredValue::word(STATUS_ONLINE));
+    for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) writeTypeOption(i, "Delay", PARKED_DELAY_S);
     startPlugin();
     std::vector<EventHookFn> handlers = host().services.detachHooks(hostnames::EV_SETTING_CHANGED);
     writeSettings(handles, everySetting);
@@ -92,5 +124,37 @@ QueueMemory measureQueueMemory(int contacts, bool everySetting)
         result.heapBytes = (static_cast<double>(heapGrowth) - hostHeap) / static_cast<double>(result.queued);
     }
     stopHost();
+    return result;
+}
+
+void printQueueMemoryLine(const char* name, const QueueMemory& m)
+{
+    std::printf("%s %zu %.2f %.2f\n", name, m.queued, m.hostBytes, m.heapBytes);
+}
+
+QueueMemory queueMemoryOf32BitBuild(bool everySetting)
+{
+    QueueMemory result;
+    const std::string program = std::string(KESTRINE_SOURCE_DIR) + "/build/windows/kestrine_queue_memory.exe";
+    if (FILE* probe = std::fopen(program.c_str(), "rb")) std::fclose(probe);
+    else return result;
+    const std::string build = std::string(KESTRINE_SOURCE_DIR) + "/build/windows";
+    const std::string command = "KESTRINE_BUILD_DIR=\"" + build + "\" sh \"" + std::string(KESTRINE_SOURCE_DIR) +
+                                "/cmake/wine-run.sh\" \"" + program + "\" 2>/dev/null";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) return result;
+    char line[256];
+    const char* wanted = everySetting ? "storm" : "single";
+    while (std::fgets(line, sizeof line, out)) {
+        char name[32];
+        size_t queued = 0;
+        double host = -1, heap = -1;
+        if (std::sscanf(line, "%31s %zu %lf %lf", name, &queued, &host, &heap) == 4 && std::strcmp(name, wanted) == 0) {
+            result.queued = queued;
+            result.hostBytes = host;
+            result.heapBytes = heap;
+        }
+    }
+    pclose(out);
     return result;
 }

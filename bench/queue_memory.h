@@ -14,3 +14,10 @@ struct QueueMemory {
 // `everySetting`) or only their nickname (one examination per contact); the
 // delays keep every examination queued while the memory is counted.
 QueueMemory measureQueueMemory(int contacts, bool everySetting);
+
+// The same figure of the 32-bit Windows build: its kestrine_queue_memory
+// program under Wine, when build/windows holds one; total() < 0 otherwise.
+QueueMemory queueMemoryOf32BitBuild(bool everySetting);
+
+// What kestrine_queue_memory prints for one figure, one line.
+void printQueueMemoryLine(const char* name, const QueueMemory& m);

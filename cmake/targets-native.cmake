@@ -6,6 +6,8 @@ if(benchmark_FOUND)
     add_executable(kestrine_bench ${CMAKE_SOURCE_DIR}/bench/tracking_bench.cpp ${CMAKE_SOURCE_DIR}/bench/bench_host.cpp
         ${CMAKE_SOURCE_DIR}/bench/handler_latency.cpp ${CMAKE_SOURCE_DIR}/bench/queue_memory.cpp)
     target_link_libraries(kestrine_bench PRIVATE kestrine_core kestrine_sim_host benchmark::benchmark)
+    # It runs scripts/bench_instructions.sh and the Windows build's memory figure.
+    target_compile_definitions(kestrine_bench PRIVATE KESTRINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endif()
 
 # The storm: many writer threads, options reloads, menus and pre-shutdown at

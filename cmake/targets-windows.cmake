@@ -55,6 +55,12 @@ add_test(NAME windows_scenario_lifecycle
 set_tests_properties(windows_scenario_lifecycle PROPERTIES
     PASS_REGULAR_EXPRESSION "unloaded result=0.*end live-blocks=0" TIMEOUT 300)
 
+# Figure 5 of the benchmarks for the 32-bit build; kestrine_bench runs it under Wine.
+add_executable(kestrine_queue_memory ${CMAKE_SOURCE_DIR}/bench/queue_memory_main.cpp
+    ${CMAKE_SOURCE_DIR}/bench/queue_memory.cpp ${CMAKE_SOURCE_DIR}/bench/bench_host.cpp)
+target_link_libraries(kestrine_queue_memory PRIVATE kestrine_core kestrine_sim_host)
+target_compile_definitions(kestrine_queue_memory PRIVATE KESTRINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
 # Renders the options pages of one type for docs/screenshots (scripts/screenshots.sh).
 add_executable(kestrine-screenshots ${CMAKE_SOURCE_DIR}/tools/screenshots_main.cpp)
 target_link_libraries(kestrine-screenshots PRIVATE kestrine_sim_loader)
