@@ -60,7 +60,7 @@ awk -v unwatched="$(total unwatched)" -v sharing="$(total sharing)" \
     -v w200="$(total write200)" -v w500k="$(total write500k)" -v q200="$(queued write200)" -v q500k="$(queued write500k)" \
     -v s1k="$(total storm1000)" -v s100k="$(total storm100k)" -v qs1k="$(queued storm1000)" -v qs100k="$(queued storm100k)" \
     -v writes="$writes" 'function figure(what, value, comparison, limit, ok) {
-        printf "%-62s %8.1f  (held to %s %.2f)  %s\n", what, value, comparison, limit, ok ? "ok" : "OVER"
+        printf "%-62s %8.3f  (held to %s %.2f)  %s\n", what, value, comparison, limit, ok ? "ok" : "OVER"
     }
     BEGIN {
         # Two loops of each mode were counted; per write is per counted write.
