@@ -6,7 +6,6 @@
 
 #include "host/bindings.h"
 #include "host/host_names.h"
-#include "host/narrow_text.h"
 #include "host/profile_paths.h"
 #include "host/protocols.h"
 #include "host/settings_keys.h"

@@ -411,9 +411,9 @@ namespace {
 // byte, whatever their first letters share with other names.
 TEST(WatchedSettingNamesFilter, KnowsEveryWatchedNameAndNoOther)
 {
-    for (const TrackedType& type : trackedTypes) {
-        SCOPED_TRACE(type.setting);
-        EXPECT_TRUE(watchedSettingNames.has(type.setting));
+    for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) {
+        SCOPED_TRACE(trackedTypes[t].setting);
+        EXPECT_TRUE(watchedSettingNames.has(trackedTypes[t].setting));
     }
     struct Case {
         const char* name;
