@@ -70,3 +70,8 @@ add_test(NAME windows_scenario_all_outputs
     COMMAND ${CMAKE_SOURCE_DIR}/tests/check_output_counts.sh 11 ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh
             $<TARGET_FILE:kestrine-sim> --dll $<TARGET_FILE:kestrineW> ${CMAKE_SOURCE_DIR}/examples/all_outputs.scenario)
 set_tests_properties(windows_scenario_all_outputs PROPERTIES TIMEOUT 300)
+
+# The release archive (scripts/package.sh) holds what a release must, and
+# the DLL in it names the project's version.
+add_test(NAME release_package
+    COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/check_package.py ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
