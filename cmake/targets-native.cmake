@@ -40,3 +40,9 @@ target_link_libraries(kestrine_recent_changes_bench PRIVATE kestrine_core kestri
 add_executable(kestrine_calm_bench
     ${CMAKE_SOURCE_DIR}/bench/calm_bench.cpp ${CMAKE_SOURCE_DIR}/bench/bench_host.cpp)
 target_link_libraries(kestrine_calm_bench PRIVATE kestrine_core kestrine_sim_host)
+
+# The search's case-folding table is what its generator makes from the
+# machine's Unicode data.
+add_test(NAME case_folding_up_to_date
+    COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/make_case_folding.py
+        --check ${CMAKE_SOURCE_DIR}/src/recent_changes/case_folding_table.cpp)

@@ -5,7 +5,7 @@
 set -eu
 want=${1:-all}
 
-native_packages="cmake ninja-build g++ googletest libbenchmark-dev clang libclang-rt-14-dev python3"
+native_packages="cmake ninja-build g++ googletest libbenchmark-dev clang libclang-rt-14-dev python3 unicode-data"
 windows_packages="g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb"
 
 missing=""

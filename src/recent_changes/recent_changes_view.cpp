@@ -140,7 +140,7 @@ void RecentChangesView::setTypeShown(int typeIndex, bool shown)
 
 void RecentChangesView::setSearch(const std::u16string& search)
 {
-    filter_.search = search;
+    setFilterSearch(filter_, search);
     filterRows();
 }
 

@@ -3,6 +3,7 @@
 // fields that were written (lone surrogates become U+FFFD), quotes only
 // where a field needs them. And the search without regard to case finds
 // every piece of a text in it, in any letter case.
+#include "recent_changes/case_folding.h"
 #include "recent_changes/recent_changes_csv.h"
 #include "recent_changes/recent_changes_filter.h"
 #include "support/fuzz_input.h"
@@ -100,10 +101,19 @@ std::vector<std::vector<std::u16string>> parse(const std::u16string& text)
     return rows;
 }
 
-std::u16string folded(std::u16string text)
+// The text with every letter case-folded, back in UTF-16.
+std::u16string folded(const std::u16string& text)
 {
-    for (char16_t& c : text) c = searchFold(c);
-    return text;
+    std::u16string out;
+    for (char32_t c : foldedText(text)) {
+        if (c < 0x10000) {
+            out.push_back(static_cast<char16_t>(c));
+        } else {
+            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -128,8 +138,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Every piece of a text is found in it, whatever the case of either.
     const std::u16string& text = rows[0][0];
-    const size_t from = input.below(static_cast<uint32_t>(text.size() + 1));
-    const std::u16string piece = text.substr(from, input.below(static_cast<uint32_t>(text.size() - from + 1)));
+    // A piece is whole letters: the search reads a pair of surrogates as one.
+    auto splitsAPair = [&text](size_t at) {
+        return at > 0 && at < text.size() && text[at] >= 0xDC00 && text[at] < 0xE000 && text[at - 1] >= 0xD800 &&
+               text[at - 1] < 0xDC00;
+    };
+    size_t from = input.below(static_cast<uint32_t>(text.size() + 1));
+    if (splitsAPair(from)) --from;
+    size_t to = from + input.below(static_cast<uint32_t>(text.size() - from + 1));
+    if (splitsAPair(to)) ++to;
+    const std::u16string piece = text.substr(from, to - from);
     if (!containsIgnoringCase(text, piece) || !containsIgnoringCase(folded(text), piece) ||
         !containsIgnoringCase(text, folded(piece)))
         std::abort();

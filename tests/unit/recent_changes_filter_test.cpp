@@ -1,5 +1,7 @@
 // The recent-changes filter: one contact or all, the types switched on, and
-// the search that ignores letter case over the contact's name and the values.
+// the search that ignores letter case over the contact's name and the values,
+// in every script, with Unicode's own folding table.
+#include "recent_changes/case_folding.h"
 #include "recent_changes/recent_changes_filter.h"
 
 #include <gtest/gtest.h>
@@ -79,11 +81,23 @@ TEST(RecentChangesFilter, SearchFindsTheNameAndEveryValueWithoutRegardToCase)
         {"beyond the BMP, exactly", u"Ann \U0001F600", u"\U0001F600", true},
         {"beyond the BMP, another", u"Ann \U0001F600", u"\U0001F601", false},
         {"the search ignores case too", u"ann", u"ANN", true},
+        {"Greek with a tonos", u"\u0386\u03BD\u03BD\u03B1", u"\u03AC\u03BD\u03BD\u03B1", true},
+        {"Romanian with a comma below", u"\u0218tefan", u"\u0219tefan", true},
+        {"Vietnamese", u"NGUY\u1EC4N", u"nguy\u1EC5n", true},
+        {"Ukrainian ghe with upturn", u"\u0490\u0430\u043D\u043D\u0430", u"\u0491\u0430\u043D\u043D\u0430", true},
+        {"Armenian", u"\u0531\u0580\u0561\u0574", u"\u0561\u0580\u0561\u0574", true},
+        {"Deseret, beyond the BMP", u"\U00010400\U00010401", u"\U00010428\U00010429", true},
+        {"Adlam, beyond the BMP", u"Ann \U0001E900", u"\U0001E922", true},
+        {"a letter beyond the BMP is not its neighbour", u"\U00010400", u"\U00010429", false},
+        {"the Kelvin sign is a k", u"\u212A", u"k", true},
+        {"a high surrogate alone matches itself only", u"a" + std::u16string(1, char16_t(0xD801)) + u"b",
+         std::u16string(1, char16_t(0xD801)) + u"B", true},
+        {"half of a pair is not the pair", u"\U00010400", std::u16string(1, char16_t(0xD801)) + u"x", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecentChangesFilter filter;
-        filter.search = c.search;
+        setFilterSearch(filter, c.search);
         EXPECT_EQ(recentChangeMatches(filter, report, c.contactName), c.found);
     }
 }
@@ -92,15 +106,31 @@ TEST(RecentChangesFilter, CaseFoldingLeavesSmallLettersAndOtherCharactersAlone)
 {
     struct Case {
         const char* name;
-        char16_t c, folded;
+        char32_t c, folded;
     };
     const Case cases[] = {
-        {"A", u'A', u'a'},          {"Z", u'Z', u'z'},          {"a", u'a', u'a'},
-        {"before A", u'@', u'@'},   {"after Z", u'[', u'['},    {"multiplication sign", 0xD7, 0xD7},
-        {"sharp s", 0xDF, 0xDF},    {"A with macron", 0x100, 0x101}, {"a with macron", 0x101, 0x101},
-        {"dotted I", 0x130, 0x130}, {"Greek final sigma slot", 0x3A2, 0x3A2}, {"digit", u'7', u'7'},
+        {"A", U'A', U'a'},
+        {"Z", U'Z', U'z'},
+        {"a", U'a', U'a'},
+        {"before A", U'@', U'@'},
+        {"after Z", U'[', U'['},
+        {"multiplication sign", 0xD7, 0xD7},
+        {"sharp s has no simple folding", 0xDF, 0xDF},
+        {"capital sharp s", 0x1E9E, 0xDF},
+        {"A with macron", 0x100, 0x101},
+        {"a with macron", 0x101, 0x101},
+        {"dotted I folds only in Turkish", 0x130, 0x130},
+        {"Greek final sigma", 0x3C2, 0x3C3},
+        {"Greek final sigma slot", 0x3A2, 0x3A2},
+        {"micro sign", 0xB5, 0x3BC},
+        {"Cherokee small letter to capital", 0xAB70, 0x13A0},
+        {"Deseret", 0x10400, 0x10428},
+        {"the last code point", 0x10FFFF, 0x10FFFF},
+        {"beyond the last code point", 0x110000, 0x110000},
+        {"digit", U'7', U'7'},
     };
-    for (const Case& c : cases) EXPECT_EQ(searchFold(c.c), c.folded) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(static_cast<uint32_t>(foldCase(c.c)), static_cast<uint32_t>(c.folded)) << c.name;
+    EXPECT_STREQ(CASE_FOLDING_UNICODE_VERSION, "15.0.0") << "the version the committed table says it was made from";
 }
 
 }  // namespace
