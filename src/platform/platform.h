@@ -81,6 +81,25 @@ bool platformCreateFolders(const char16_t* path);
 // call may have left some of the bytes in the file after all (the file could
 // not be cut back, or its size was unknown): what comes next follows them.
 bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size, bool* partLeft = nullptr);
+// The size of the file at `path`; false when there is no file to read there
+// (nothing, a folder, a device).
+bool platformFileSize(const char16_t* path, uint64_t* size);
+// Reads up to `size` bytes from `offset` of the file at `path` into
+// `buffer`, the file opened and closed within the call and shared for
+// reading and writing; `*read` says how many came (0 at its end). False when
+// there is no file to read there or the read failed.
+bool platformReadFile(const char16_t* path, uint64_t offset, void* buffer, size_t size, size_t* read);
+// Puts `size` bytes in the file at `path` in place of what it held, never
+// leaving a cut file: they go to a file of their own beside it (its name
+// with ".kestrine-new" behind) which takes the file's place only once every
+// byte is written and the file is closed. False on any failure, and then the
+// file at `path` is as it was and the temporary file is gone.
+bool platformReplaceFile(const char16_t* path, const void* bytes, size_t size);
+// Moves the file at `from` to `to`, in place of a file there. False when it
+// could not, and then both are as they were.
+bool platformMoveFile(const char16_t* from, const char16_t* to);
+// Deletes the file at `path`; true when no file is there afterwards.
+bool platformDeleteFile(const char16_t* path);
 // The system's narrow lower-casing, in place.
 void platformLowerCase(char* text);
 

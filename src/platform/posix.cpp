@@ -103,6 +103,9 @@ bool isFolder(const std::string& path)
 //   "ftruncate"    int (int fd, off_t size)
 //   "close"        int (int fd)
 //   "mkdir"        int (const char* path, mode_t mode)
+//   "pread"        ssize_t (int fd, void* buffer, size_t size, off_t offset)
+//   "rename"       int (const char* from, const char* to)
+//   "unlink"       int (const char* path)
 //   "createLock"   void* (): a new std::recursive_mutex, null when there is none
 //   "createEvent"  void* (): a new event's state, null when there is none
 typedef int (*OpenCall)(const char* path, int flags, mode_t mode);
@@ -111,6 +114,9 @@ typedef ssize_t (*WriteCall)(int fd, const void* bytes, size_t size);
 typedef int (*FtruncateCall)(int fd, off_t size);
 typedef int (*CloseCall)(int fd);
 typedef int (*MkdirCall)(const char* path, mode_t mode);
+typedef ssize_t (*PreadCall)(int fd, void* buffer, size_t size, off_t offset);
+typedef int (*RenameCall)(const char* from, const char* to);
+typedef int (*UnlinkCall)(const char* path);
 typedef void* (*CreateCall)();
 
 int openFile(const char* path, int flags, mode_t mode) { return open(path, flags, mode); }  // open itself is variadic
@@ -118,7 +124,7 @@ void* createLock() { return new (std::nothrow) std::recursive_mutex; }
 void* createEvent() { return new (std::nothrow) EventState; }
 
 enum SystemCallRow { CALL_OPEN, CALL_FSTAT, CALL_WRITE, CALL_FTRUNCATE, CALL_CLOSE, CALL_MKDIR, CALL_CREATE_LOCK,
-                     CALL_CREATE_EVENT, CALL_COUNT };
+                     CALL_CREATE_EVENT, CALL_PREAD, CALL_RENAME, CALL_UNLINK, CALL_COUNT };
 
 // In the order of SystemCallRow.
 SystemCall systemCalls[CALL_COUNT] = {
@@ -130,6 +136,9 @@ SystemCall systemCalls[CALL_COUNT] = {
     {"mkdir", erased<MkdirCall>(mkdir), {erased<MkdirCall>(mkdir)}},
     {"createLock", erased<CreateCall>(createLock), {erased<CreateCall>(createLock)}},
     {"createEvent", erased<CreateCall>(createEvent), {erased<CreateCall>(createEvent)}},
+    {"pread", erased<PreadCall>(pread), {erased<PreadCall>(pread)}},
+    {"rename", erased<RenameCall>(std::rename), {erased<RenameCall>(std::rename)}},
+    {"unlink", erased<UnlinkCall>(unlink), {erased<UnlinkCall>(unlink)}},
 };
 
 template <typename Function>
@@ -146,6 +155,39 @@ int osClose(int fd) { return systemCall<CloseCall>(CALL_CLOSE)(fd); }
 int osMkdir(const char* path, mode_t mode) { return systemCall<MkdirCall>(CALL_MKDIR)(path, mode); }
 void* osCreateLock() { return systemCall<CreateCall>(CALL_CREATE_LOCK)(); }
 void* osCreateEvent() { return systemCall<CreateCall>(CALL_CREATE_EVENT)(); }
+ssize_t osPread(int fd, void* buffer, size_t size, off_t offset)
+{
+    return systemCall<PreadCall>(CALL_PREAD)(fd, buffer, size, offset);
+}
+int osRename(const char* from, const char* to) { return systemCall<RenameCall>(CALL_RENAME)(from, to); }
+int osUnlink(const char* path) { return systemCall<UnlinkCall>(CALL_UNLINK)(path); }
+
+// A file to read: a regular file only (a FIFO without a writer must fail,
+// not wait). -1 for anything else.
+int openForReading(const char16_t* path, struct stat& info)
+{
+    int fd = osOpen(posixPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
+    if (fd < 0) return -1;
+    if (osFstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        osClose(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The whole of `size` bytes written at the descriptor's place; false on a
+// failed or short write.
+bool writeAll(int fd, const char* bytes, size_t size)
+{
+    while (size > 0) {
+        ssize_t written = osWrite(fd, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -297,6 +339,66 @@ bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size, 
     // system reports a late write error only here): not a line that landed.
     const bool closed = osClose(fd) == 0;
     return left == 0 && closed;
+}
+
+bool platformFileSize(const char16_t* path, uint64_t* size)
+{
+    struct stat info;
+    int fd = openForReading(path, info);
+    if (fd < 0) return false;
+    osClose(fd);
+    if (size) *size = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+bool platformReadFile(const char16_t* path, uint64_t offset, void* buffer, size_t size, size_t* read)
+{
+    if (read) *read = 0;
+    struct stat info;
+    int fd = openForReading(path, info);
+    if (fd < 0) return false;
+    size_t got = 0;
+    bool failed = false;
+    while (got < size) {
+        ssize_t n = osPread(fd, static_cast<char*>(buffer) + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed = true;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    osClose(fd);
+    if (read) *read = got;
+    return !failed;
+}
+
+bool platformReplaceFile(const char16_t* path, const void* bytes, size_t size)
+{
+    std::string drive;
+    const std::string file = posixPath(path, &drive);
+    if (!drive.empty()) osMkdir(drive.c_str(), 0777);
+    const std::string fresh = file + ".kestrine-new";
+    int fd = osOpen(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) return false;
+    struct stat info;
+    // Only a file of its own: a FIFO or a device by that name is no place for the bytes.
+    bool whole = osFstat(fd, &info) == 0 && S_ISREG(info.st_mode) && writeAll(fd, static_cast<const char*>(bytes), size);
+    // A failed close may have lost bytes (a late write error): not written.
+    whole = osClose(fd) == 0 && whole;
+    if (whole && osRename(fresh.c_str(), file.c_str()) == 0) return true;
+    osUnlink(fresh.c_str());
+    return false;
+}
+
+bool platformMoveFile(const char16_t* from, const char16_t* to)
+{
+    return osRename(posixPath(from).c_str(), posixPath(to).c_str()) == 0;
+}
+
+bool platformDeleteFile(const char16_t* path)
+{
+    const std::string file = posixPath(path);
+    if (isFolder(file)) return false;
+    return osUnlink(file.c_str()) == 0 || errno == ENOENT;
 }
 
 void platformLowerCase(char* text)

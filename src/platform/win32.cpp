@@ -24,7 +24,7 @@ namespace {
 // starts, before any of its code can run.
 enum SystemCallRow { CALL_CREATE_FILE, CALL_GET_FILE_SIZE, CALL_WRITE_FILE, CALL_SET_FILE_POINTER, CALL_SET_END_OF_FILE,
                      CALL_CLOSE_HANDLE, CALL_CREATE_DIRECTORY, CALL_INITIALIZE_CRITICAL_SECTION, CALL_CREATE_EVENT,
-                     CALL_COUNT };
+                     CALL_READ_FILE, CALL_MOVE_FILE, CALL_DELETE_FILE, CALL_COUNT };
 
 // In the order of SystemCallRow.
 SystemCall systemCalls[CALL_COUNT] = {
@@ -38,6 +38,9 @@ SystemCall systemCalls[CALL_COUNT] = {
     {"InitializeCriticalSectionAndSpinCount", erased(&InitializeCriticalSectionAndSpinCount),
      {erased(&InitializeCriticalSectionAndSpinCount)}},
     {"CreateEventW", erased(&CreateEventW), {erased(&CreateEventW)}},
+    {"ReadFile", erased(&ReadFile), {erased(&ReadFile)}},
+    {"MoveFileExW", erased(&MoveFileExW), {erased(&MoveFileExW)}},
+    {"DeleteFileW", erased(&DeleteFileW), {erased(&DeleteFileW)}},
 };
 
 template <typename Function>
@@ -85,6 +88,34 @@ BOOL osInitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* section, DWORD sp
 HANDLE osCreateEventW(SECURITY_ATTRIBUTES* security, BOOL manualReset, BOOL initialState, const wchar_t* name)
 {
     return systemCall<decltype(&CreateEventW)>(CALL_CREATE_EVENT)(security, manualReset, initialState, name);
+}
+
+BOOL osReadFile(HANDLE file, void* buffer, DWORD size, DWORD* read, OVERLAPPED* overlapped)
+{
+    return systemCall<decltype(&ReadFile)>(CALL_READ_FILE)(file, buffer, size, read, overlapped);
+}
+
+BOOL osMoveFileExW(const wchar_t* from, const wchar_t* to, DWORD flags)
+{
+    return systemCall<decltype(&MoveFileExW)>(CALL_MOVE_FILE)(from, to, flags);
+}
+
+BOOL osDeleteFileW(const wchar_t* path) { return systemCall<decltype(&DeleteFileW)>(CALL_DELETE_FILE)(path); }
+
+const wchar_t* wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+
+// A file to read, shared with its writers; a folder does not open this way,
+// and anything but a disk file (a device, a pipe) is refused.
+HANDLE openForReading(const char16_t* path)
+{
+    HANDLE file = osCreateFileW(wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return file;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        osCloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
 }
 
 // A critical section of its own, or null when the system has none to give.
@@ -211,6 +242,80 @@ bool platformAppendToFile(const char16_t* path, const void* bytes, size_t size, 
     // reports a late write error only here): not a line that landed.
     const bool closed = osCloseHandle(file) != 0;
     return whole && closed;
+}
+
+bool platformFileSize(const char16_t* path, uint64_t* size)
+{
+    HANDLE file = openForReading(path);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER length;
+    const bool known = osGetFileSizeEx(file, &length) != 0;
+    osCloseHandle(file);
+    if (known && size) *size = static_cast<uint64_t>(length.QuadPart);
+    return known;
+}
+
+bool platformReadFile(const char16_t* path, uint64_t offset, void* buffer, size_t size, size_t* read)
+{
+    if (read) *read = 0;
+    HANDLE file = openForReading(path);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    size_t got = 0;
+    bool failed = false;
+    while (got < size) {
+        // Each read names its place, as the file's writers may move its end.
+        OVERLAPPED at = {};
+        const uint64_t place = offset + got;
+        at.Offset = static_cast<DWORD>(place);
+        at.OffsetHigh = static_cast<DWORD>(place >> 32);
+        const size_t left = size - got;
+        DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+        DWORD n = 0;
+        if (!osReadFile(file, static_cast<char*>(buffer) + got, chunk, &n, &at)) {
+            failed = GetLastError() != ERROR_HANDLE_EOF;
+            break;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    osCloseHandle(file);
+    if (read) *read = got;
+    return !failed;
+}
+
+bool platformReplaceFile(const char16_t* path, const void* bytes, size_t size)
+{
+    std::wstring fresh = std::wstring(wide(path)) + L".kestrine-new";
+    HANDLE file = osCreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool whole = GetFileType(file) == FILE_TYPE_DISK;
+    const char* next = static_cast<const char*>(bytes);
+    size_t left = size;
+    while (whole && left > 0) {
+        DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left), written = 0;
+        whole = osWriteFile(file, next, chunk, &written, nullptr) && written == chunk;
+        next += chunk;
+        left -= chunk;
+    }
+    whole = FlushFileBuffers(file) && whole;
+    // A failed close may have lost bytes the write took: not written.
+    whole = osCloseHandle(file) && whole;
+    if (whole && osMoveFileExW(fresh.c_str(), wide(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    osDeleteFileW(fresh.c_str());
+    return false;
+}
+
+bool platformMoveFile(const char16_t* from, const char16_t* to)
+{
+    return osMoveFileExW(wide(from), wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool platformDeleteFile(const char16_t* path)
+{
+    if (osDeleteFileW(wide(path))) return true;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 void platformLowerCase(char* text) { CharLowerA(text); }

@@ -34,6 +34,9 @@ enum Operation {
     MAKE_FOLDER,   // making one folder
     CREATE_EVENT,  // the system object of an AutoResetEvent
     CREATE_LOCK,   // the system object of a ReentrantLock
+    READ_FILE,     // reading a file: the device reports an error
+    MOVE_FILE,     // moving a file in place of another
+    DELETE_FILE,   // deleting a file
     OPERATION_COUNT
 };
 
@@ -179,6 +182,28 @@ inline HANDLE WINAPI failingCreateEventW(SECURITY_ATTRIBUTES* security, BOOL man
     return nullptr;
 }
 
+inline BOOL WINAPI failingReadFile(HANDLE file, void* buffer, DWORD size, DWORD* read, OVERLAPPED* overlapped)
+{
+    if (!meetsFault(READ_FILE)) return original<decltype(&ReadFile)>("ReadFile")(file, buffer, size, read, overlapped);
+    if (read) *read = 0;
+    SetLastError(ERROR_CRC);
+    return FALSE;
+}
+
+inline BOOL WINAPI failingMoveFileExW(const wchar_t* from, const wchar_t* to, DWORD flags)
+{
+    if (!meetsFault(MOVE_FILE)) return original<decltype(&MoveFileExW)>("MoveFileExW")(from, to, flags);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+inline BOOL WINAPI failingDeleteFileW(const wchar_t* path)
+{
+    if (!meetsFault(DELETE_FILE)) return original<decltype(&DeleteFileW)>("DeleteFileW")(path);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
 inline const std::vector<StandIn>& standIns()
 {
     static const std::vector<StandIn> all = {
@@ -191,6 +216,9 @@ inline const std::vector<StandIn>& standIns()
         {MAKE_FOLDER, "CreateDirectoryW", erased(&failingCreateDirectoryW)},
         {CREATE_LOCK, "InitializeCriticalSectionAndSpinCount", erased(&failingInitializeCriticalSectionAndSpinCount)},
         {CREATE_EVENT, "CreateEventW", erased(&failingCreateEventW)},
+        {READ_FILE, "ReadFile", erased(&failingReadFile)},
+        {MOVE_FILE, "MoveFileExW", erased(&failingMoveFileExW)},
+        {DELETE_FILE, "DeleteFileW", erased(&failingDeleteFileW)},
     };
     return all;
 }
@@ -266,6 +294,27 @@ inline void* failingCreateEvent()
     return meetsFault(CREATE_EVENT) ? nullptr : original<void* (*)()>("createEvent")();
 }
 
+inline ssize_t failingPread(int fd, void* buffer, size_t size, off_t offset)
+{
+    if (!meetsFault(READ_FILE)) return original<ssize_t (*)(int, void*, size_t, off_t)>("pread")(fd, buffer, size, offset);
+    errno = EIO;
+    return -1;
+}
+
+inline int failingRename(const char* from, const char* to)
+{
+    if (!meetsFault(MOVE_FILE)) return original<int (*)(const char*, const char*)>("rename")(from, to);
+    errno = EACCES;
+    return -1;
+}
+
+inline int failingUnlink(const char* path)
+{
+    if (!meetsFault(DELETE_FILE)) return original<int (*)(const char*)>("unlink")(path);
+    errno = EACCES;
+    return -1;
+}
+
 inline const std::vector<StandIn>& standIns()
 {
     static const std::vector<StandIn> all = {
@@ -277,6 +326,9 @@ inline const std::vector<StandIn>& standIns()
         {MAKE_FOLDER, "mkdir", erased(&failingMkdir)},
         {CREATE_LOCK, "createLock", erased(&failingCreateLock)},
         {CREATE_EVENT, "createEvent", erased(&failingCreateEvent)},
+        {READ_FILE, "pread", erased(&failingPread)},
+        {MOVE_FILE, "rename", erased(&failingRename)},
+        {DELETE_FILE, "unlink", erased(&failingUnlink)},
     };
     return all;
 }

@@ -181,6 +181,133 @@ TEST_P(UncutFaults, TheAppendSaysItFailedAndTheNextLineLands)
 
 INSTANTIATE_TEST_SUITE_P(Rows, UncutFaults, ::testing::ValuesIn(uncutFaults));
 
+// A file put in place of another: on every fault the earlier file stays as
+// it was and no temporary file is left beside it; without one the new bytes
+// are there whole.
+struct ReplaceFault {
+    const char* name;
+    std::vector<Fault> faults;
+    bool replaced;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReplaceFault& row) { return out << row.name; }
+
+const ReplaceFault replaceFaults[] = {
+    {"no fault", {}, true},
+    {"the temporary file cannot be made", {{OPEN_FILE}}, false},
+    {"the disk is full", {{WRITE_FILE, 0, 0}}, false},
+    {"the disk fills inside the bytes", {{WRITE_FILE, 0, 7}}, false},
+    {"closing fails after the bytes were taken", {{CLOSE_FILE}}, false},
+    {"the new file cannot take the old one's place", {{MOVE_FILE}}, false},
+    {"nor can the temporary file be deleted then", {{MOVE_FILE}, {DELETE_FILE}}, false},
+};
+
+class ReplaceFaults : public PlatformFaults, public ::testing::WithParamInterface<ReplaceFault> {};
+
+TEST_P(ReplaceFaults, TheEarlierFileStaysWholeUnlessTheNewOneIsWrittenWhole)
+{
+    const ReplaceFault& row = GetParam();
+    const std::u16string file = at(u"Saved\\changes.csv");
+    const std::u16string fresh = file + u".kestrine-new";
+    const std::string earlier = "the earlier file, which must not be lost\r\n";
+    const std::string later(5000, 'x');
+    replaceFile(file, earlier);
+    {
+        InjectedFaults faults(row.faults);
+        EXPECT_EQ(platformReplaceFile(file.c_str(), later.data(), later.size()), row.replaced);
+        if (!row.faults.empty()) {
+            EXPECT_GT(faults.faultsMet(), 0) << "the fault was never met";
+        }
+    }
+    EXPECT_EQ(contents(file), row.replaced ? later : earlier);
+    EXPECT_FALSE(heldOpen(onDisk(file)));
+    if (row.faults.size() < 2) {
+        EXPECT_FALSE(fs::exists(onDisk(fresh))) << "the temporary file was left";
+    }
+    // Once the disk takes them, the bytes take the file's place after all.
+    EXPECT_TRUE(platformReplaceFile(file.c_str(), later.data(), later.size()));
+    EXPECT_EQ(contents(file), later);
+    EXPECT_FALSE(fs::exists(onDisk(fresh)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReplaceFaults, ::testing::ValuesIn(replaceFaults));
+
+TEST_F(PlatformFaults, AFileIsReadFromItsPlaceAndANonFileIsNoneToRead)
+{
+    const std::u16string file = at(u"Read\\journal.txt");
+    replaceFile(file, "0123456789");
+    uint64_t size = 0;
+    ASSERT_TRUE(platformFileSize(file.c_str(), &size));
+    EXPECT_EQ(size, 10u);
+    struct Row {
+        const char* name;
+        uint64_t offset;
+        size_t size;
+        std::string read;
+    };
+    const Row rows[] = {
+        {"the whole file", 0, 10, "0123456789"},
+        {"from a place", 4, 3, "456"},
+        {"more than there is", 7, 10, "789"},
+        {"at the end", 10, 4, ""},
+        {"beyond the end", 20, 4, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string buffer(row.size, '\0');
+        size_t read = 99;
+        EXPECT_TRUE(platformReadFile(file.c_str(), row.offset, &buffer[0], buffer.size(), &read));
+        EXPECT_EQ(buffer.substr(0, read), row.read);
+    }
+    const std::u16string folder = at(u"Read");
+    const std::u16string missing = at(u"Read\\none.txt");
+    for (const std::u16string& none : {folder, missing}) {
+        size_t read = 99;
+        char byte;
+        EXPECT_FALSE(platformFileSize(none.c_str(), &size));
+        EXPECT_FALSE(platformReadFile(none.c_str(), 0, &byte, 1, &read));
+        EXPECT_EQ(read, 0u);
+    }
+    {
+        InjectedFaults faults{{READ_FILE}};
+        char buffer[4];
+        size_t read = 99;
+        EXPECT_FALSE(platformReadFile(file.c_str(), 0, buffer, sizeof buffer, &read)) << "a failed read is no end";
+        EXPECT_EQ(read, 0u);
+        EXPECT_EQ(faults.faultsMet(), 1);
+    }
+    {
+        InjectedFaults faults{{OPEN_FILE}};
+        EXPECT_FALSE(platformFileSize(file.c_str(), &size));
+    }
+    EXPECT_FALSE(heldOpen(onDisk(file)));
+}
+
+TEST_F(PlatformFaults, AFileIsMovedInPlaceOfAnotherAndDeleted)
+{
+    const std::u16string from = at(u"Moved\\new.txt"), to = at(u"Moved\\old.txt");
+    replaceFile(from, "new");
+    replaceFile(to, "old");
+    {
+        InjectedFaults faults{{MOVE_FILE}};
+        EXPECT_FALSE(platformMoveFile(from.c_str(), to.c_str()));
+    }
+    EXPECT_EQ(contents(from), "new");
+    EXPECT_EQ(contents(to), "old");
+    EXPECT_TRUE(platformMoveFile(from.c_str(), to.c_str()));
+    EXPECT_FALSE(fs::exists(onDisk(from)));
+    EXPECT_EQ(contents(to), "new");
+    {
+        InjectedFaults faults{{DELETE_FILE}};
+        EXPECT_FALSE(platformDeleteFile(to.c_str()));
+        EXPECT_TRUE(fs::exists(onDisk(to)));
+    }
+    EXPECT_TRUE(platformDeleteFile(to.c_str()));
+    EXPECT_FALSE(fs::exists(onDisk(to)));
+    EXPECT_TRUE(platformDeleteFile(to.c_str())) << "no file there afterwards, as before";
+    EXPECT_FALSE(platformDeleteFile(at(u"Moved").c_str())) << "a folder is no file to delete";
+}
+
 TEST_F(PlatformFaults, FoldersThatCannotBeMadeAreReportedMissingAndAreMadeLater)
 {
     struct Row {
