@@ -28,6 +28,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -253,18 +254,22 @@ void openHistoryOf(const RecentChangesView& view, long row)
     SendPopupAction(view.shownChange(static_cast<size_t>(row)).contact, POPUP_ACTION_SHOW_HISTORY);
 }
 
-// The row's texts, tab between columns, as Unicode text on the clipboard.
-void copyRow(HWND window, const RecentChangesView& view, long row)
+// The selected rows, top to bottom, with the column titles, as Unicode text
+// on the clipboard: tab-separated, as a spreadsheet pastes it.
+void copySelectedRows(HWND window, const RecentChangesView& view)
 {
-    if (row < 0 || static_cast<size_t>(row) >= view.shownCount()) return;
-    std::u16string line;
-    const RecentChangesTexts& texts = view.shownTexts(static_cast<size_t>(row));
-    for (int i = 0; i < RECENT_COLUMN_COUNT; ++i) line += (i ? u"\t" : u"") + texts[i];
-    const size_t bytes = (line.size() + 1) * sizeof(char16_t);
+    std::vector<size_t> rows;
+    HWND list = listOf(window);
+    for (LRESULT row = SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED); row >= 0;
+         row = SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED))
+        rows.push_back(static_cast<size_t>(row));
+    if (rows.empty()) return;
+    const std::u16string text = view.copiedText(rows);
+    const size_t bytes = (text.size() + 1) * sizeof(char16_t);
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
     if (!block) return;
     if (void* at = GlobalLock(block)) {
-        std::memcpy(at, line.c_str(), bytes);
+        std::memcpy(at, text.c_str(), bytes);
         GlobalUnlock(block);
     }
     if (OpenClipboard(window)) {
@@ -273,16 +278,6 @@ void copyRow(HWND window, const RecentChangesView& view, long row)
         CloseClipboard();
     }
     if (block) GlobalFree(block);
-}
-
-bool writeFile(const wchar_t* path, const std::string& bytes)
-{
-    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    bool whole = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                 written == bytes.size();
-    return CloseHandle(file) && whole;
 }
 
 // The save dialog starts in the profile folder, as every other file of the
@@ -311,7 +306,10 @@ void saveAsCsv(HWND window, const RecentChangesView& view)
                  OFN_ENABLESIZING | OFN_NOCHANGEDIR;
     save.lpstrDefExt = L"csv";
     if (!GetSaveFileNameW(&save)) return;
-    if (!writeFile(reinterpret_cast<const wchar_t*>(path), view.csv()))
+    // Written beside the file and put in its place whole: a full disk never
+    // leaves a cut file where an earlier one was.
+    const std::string bytes = view.csv();
+    if (!platformReplaceFile(path, bytes.data(), bytes.size()))
         MessageBoxW(window, wide(translateWide(u"The file could not be written.")), wide(title), MB_OK | MB_ICONWARNING);
 }
 
@@ -369,7 +367,7 @@ void onCommand(HWND window, RecentChangesView& view, int id, int code)
     } else if (id == IDC_RECENT_CLOSE || id == IDCANCEL) {
         DestroyWindow(window);
     } else if (id == IDM_RECENT_COPY) {
-        copyRow(window, view, selectedRow(window));
+        copySelectedRows(window, view);
     } else if (id >= IDM_RECENT_KEEP_FIRST && id < IDM_RECENT_KEEP_FIRST + static_cast<int>(std::size(KEEP_CHOICES))) {
         setRecentChangesLimit(KEEP_CHOICES[id - IDM_RECENT_KEEP_FIRST]);
         view.refresh();  // lets go of what is beyond the new limit

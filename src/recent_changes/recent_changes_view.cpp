@@ -172,3 +172,16 @@ std::string RecentChangesView::csv() const
     }
     return csvDocument(rows);
 }
+
+std::u16string RecentChangesView::copiedText(const std::vector<size_t>& rows) const
+{
+    std::vector<CsvRow> out;
+    out.reserve(rows.size() + 1);
+    out.emplace_back(columnTitles_.begin(), columnTitles_.end());
+    for (size_t row : rows) {
+        if (row >= shown_.size()) continue;
+        const RecentChangesTexts& texts = shownTexts(row);
+        out.emplace_back(texts.begin(), texts.end());
+    }
+    return tabSeparatedText(out);
+}

@@ -64,6 +64,9 @@ public:
     const std::u16string& typeName(int typeIndex) const { return typeNames_[typeIndex]; }
     // The shown rows as a CSV file, the column titles first.
     std::string csv() const;
+    // Shown rows `rows` (in the order given) as the clipboard takes them:
+    // tab-separated, the column titles first.
+    std::u16string copiedText(const std::vector<size_t>& rows) const;
 
 private:
     struct Row {

@@ -1,7 +1,7 @@
 // The recent-changes window's CSV file, read back as a spreadsheet reads it:
 // after the byte-order mark, valid UTF-8 that splits into the same rows and
 // fields that were written (lone surrogates become U+FFFD), quotes only
-// where a field needs them. And the search without regard to case finds
+// where a field needs them, and none of them read as a formula. And the search without regard to case finds
 // every piece of a text in it, in any letter case.
 #include "recent_changes/case_folding.h"
 #include "recent_changes/recent_changes_csv.h"
@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -17,10 +18,11 @@ namespace {
 bool isSurrogate(char16_t c) { return c >= 0xD800 && c < 0xE000; }
 
 // The field as it must come back: each surrogate that is not half of a pair
-// replaced.
+// replaced, and behind an apostrophe when it would start a formula.
 std::u16string expectedBack(const std::u16string& field)
 {
     std::u16string out;
+    if (!field.empty() && std::u16string_view(u"=+-@\t\r").find(field[0]) != std::u16string_view::npos) out += u'\'';
     for (size_t i = 0; i < field.size(); ++i) {
         char16_t c = field[i];
         bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < field.size() && field[i + 1] >= 0xDC00 && field[i + 1] < 0xE000;
@@ -132,8 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (back.size() != rows.size()) std::abort();
     for (size_t r = 0; r < rows.size(); ++r) {
         if (back[r].size() != columns) std::abort();
-        for (size_t i = 0; i < columns; ++i)
+        for (size_t i = 0; i < columns; ++i) {
             if (back[r][i] != expectedBack(rows[r][i])) std::abort();
+            if (!back[r][i].empty() && std::u16string_view(u"=+-@\t\r").find(back[r][i][0]) != std::u16string_view::npos)
+                std::abort();  // a spreadsheet would take it for a formula
+        }
     }
 
     // Every piece of a text is found in it, whatever the case of either.

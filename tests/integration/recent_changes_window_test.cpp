@@ -313,23 +313,34 @@ TEST_F(DllRecentChanges, ADoubleClickOrEnterOpensTheContactsHistoryThroughTheRel
     EXPECT_EQ(openedSince(from), (std::vector<std::string>{"history-window ann main"}));
 }
 
-TEST_F(DllRecentChanges, TheContextMenuCopiesTheSelectedRowAndSetsHowManyAreKept)
+TEST_F(DllRecentChanges, TheContextMenuCopiesTheSelectedRowsAndSetsHowManyAreKept)
 {
     start();
     openFromMainMenu();
     reportThree();
     HWND w = findRecentChanges();
+    auto clipboard = [w] {
+        if (!OpenClipboard(w)) return std::string("(no clipboard)");
+        HANDLE data = GetClipboardData(CF_UNICODETEXT);
+        std::string copied = data ? utf8(static_cast<const wchar_t*>(GlobalLock(data))) : "(nothing)";
+        if (data) GlobalUnlock(data);
+        CloseClipboard();
+        return copied;
+    };
+    const std::string header = "Time\tContact\tType\tOld value\tNew value\r\n";
     LVITEMW state{};
     state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
     SendMessageW(list(), LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&state));
     // A menu's choice arrives as the command of its item.
     SendMessageW(w, WM_COMMAND, IDM_RECENT_COPY, 0);
-    ASSERT_TRUE(OpenClipboard(w));
-    HANDLE data = GetClipboardData(CF_UNICODETEXT);
-    std::string copied = data ? utf8(static_cast<const wchar_t*>(GlobalLock(data))) : "(nothing)";
-    if (data) GlobalUnlock(data);
-    CloseClipboard();
-    EXPECT_EQ(copied, cell(1, 0) + "\tBob\tNickname\t<empty>\tBobby");
+    EXPECT_EQ(clipboard(), header + cell(1, 0) + "\tBob\tNickname\t<empty>\tBobby\r\n");
+    // Several rows at once, top to bottom, as a spreadsheet pastes them.
+    state.stateMask = state.state = LVIS_SELECTED;
+    SendMessageW(list(), LVM_SETITEMSTATE, 2, reinterpret_cast<LPARAM>(&state));
+    SendMessageW(list(), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
+    SendMessageW(w, WM_COMMAND, IDM_RECENT_COPY, 0);
+    EXPECT_EQ(clipboard(), header + cell(0, 0) + "\tAnn\tStatus\tOffline\tAway\r\n" + cell(1, 0) +
+                               "\tBob\tNickname\t<empty>\tBobby\r\n" + cell(2, 0) + "\tAnn\tNickname\t<empty>\tAnnie\r\n");
 
     SendMessageW(w, WM_COMMAND, IDM_RECENT_KEEP_FIRST, 0);  // the smallest choice: 100
     StoredValue limit;
@@ -355,7 +366,8 @@ TEST_F(DllRecentChanges, SaveAsCsvWritesTheShownRowsAsTheExpectedFile)
     openFromMainMenu();
     host.database.write(ann, "ICQ", "Nick", StoredValue::wideText(u"Annie, the \"first\""));
     ASSERT_TRUE(waitForRows(1));
-    host.database.write(bob, "ICQ", "Nick", StoredValue::wideText(u"B\u00f6b \U0001F3B8"));
+    // A value someone else wrote that a spreadsheet would run as a formula.
+    host.database.write(bob, "ICQ", "Nick", StoredValue::wideText(u"=1+B\u00f6b \U0001F3B8"));
     ASSERT_TRUE(waitForRows(2));
     // The message first and reported on its own, so the status finds it.
     host.database.write(ann, "CList", "StatusMsg", StoredValue::wideText(u"lunch, back at 2"));

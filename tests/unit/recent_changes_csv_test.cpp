@@ -39,6 +39,17 @@ TEST(RecentChangesCsv, EachFieldIsWrittenAsItIsOrQuotedWhenItMustBe)
         {"two high surrogates then a low", std::u16string{char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00)},
          "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
         {"quotes and characters beyond the BMP", u"\"\U0001F600\", ok", "\"\"\"\xF0\x9F\x98\x80\"\", ok\""},
+        // What a spreadsheet would run as a formula reads as text behind an apostrophe.
+        {"a formula", u"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+        {"a link formula with a comma", u"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"a plus", u"+1 555", "'+1 555"},
+        {"a minus", u"-5", "'-5"},
+        {"an at sign", u"@SUM(A1)", "'@SUM(A1)"},
+        {"a tab first", u"\tx", "'\tx"},
+        {"a carriage return first", u"\rx", "\"'\rx\""},
+        {"a sign further in is no formula", u"a=b-c", "a=b-c"},
+        {"a blank before the sign", u" =1", " =1"},
+        {"an apostrophe first stays as it is", u"'quoted", "'quoted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,6 +75,28 @@ TEST(RecentChangesCsv, ADocumentIsTheMarkThenOneLinePerRowCommasBetweenFields)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(csvDocument(c.rows), c.bytes);
+    }
+}
+
+TEST(RecentChangesCsv, CopiedRowsAreTabSeparatedAndNeverAFormula)
+{
+    struct Case {
+        const char* name;
+        std::vector<CsvRow> rows;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"header and a row", {{u"Time", u"New value"}, {u"1", u"Away"}}, u"Time\tNew value\r\n1\tAway\r\n"},
+        {"a formula", {{u"=1+1", u"@x"}}, u"'=1+1\t'@x\r\n"},
+        {"a tab inside is quoted", {{u"a\tb", u"c"}}, u"\"a\tb\"\tc\r\n"},
+        {"a line break inside is quoted", {{u"a\nb"}}, u"\"a\nb\"\r\n"},
+        {"a quote is doubled inside quotes", {{u"say \"hi\"\tnow"}}, u"\"say \"\"hi\"\"\tnow\"\r\n"},
+        {"a lone quote needs no quotes", {{u"5\" screen"}}, u"5\" screen\r\n"},
+        {"nothing", {}, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tabSeparatedText(c.rows), c.text);
     }
 }
 
