@@ -405,6 +405,16 @@ void showRecentChanges(ScenarioRun& run)
     }
 }
 
+// "restart": the host closes and starts again on the same profile; the
+// library is let go, as a process that ends lets go of it, and "start"
+// loads it afresh.
+void restartHost(ScenarioRun& run)
+{
+    if (!run.host.loaded()) run.fail("'restart' needs the plug-in loaded first");
+    run.host.restart();
+    unloadPluginLibrary();
+}
+
 // "show" and "hide" name kinds of transcript line; "end" is always printed.
 std::string transcriptKindError(const std::string& word)
 {
@@ -446,6 +456,7 @@ const ScenarioVerb verbs[] = {
     {"show", 0, 64, {}, [](ScenarioRun& run) { run.printed->show(run.command->words); }, transcriptKindError},
     {"hide", 0, 64, {}, [](ScenarioRun& run) { run.printed->hide(run.command->words); }, transcriptKindError},
     {"shutdown", 0, 0, {}, [](ScenarioRun& run) { requireStarted(run); run.host.shutdown(); run.host.joinThreads(); }, nullptr},
+    {"restart", 0, 0, {}, restartHost, nullptr},
 };
 
 }  // namespace

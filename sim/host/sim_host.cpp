@@ -113,6 +113,38 @@ void SimHost::reset(uint32_t startTick)
     installSystemServices(*this);
 }
 
+void SimHost::restart()
+{
+    if (loaded_ && !shutDown_) shutdown();
+    joinThreads();
+    services.clear();
+    database.forgetResidentValues();
+    exports_ = PluginExports();
+    mainThread_.store(std::thread::id());
+    forgetPopups();
+    loaded_ = shutDown_ = modulesLoadedRaised_ = false;
+    std::vector<SimProtocol> again;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        for (auto& p : protocols_) {
+            p->status = STATUS_OFFLINE;  // a protocol connects only after the host has started
+            again.push_back(*p);
+        }
+        menuItems_.clear();
+        nextMenuHandle_ = 1;
+        optionsPages_.clear();
+        optionsDialog_ = 0;
+        failedServices_.clear();
+    }
+    record("restart");
+    installDatabaseServices(*this);
+    installProtocolServices(*this);
+    installContactListServices(*this);
+    installSystemServices(*this);
+    for (const SimProtocol& protocol : again) installProtocolOwnServices(*this, protocol);
+    installCompanions(*this, companions_);
+}
+
 void SimHost::addProtocol(const SimProtocol& protocol)
 {
     {

@@ -99,6 +99,14 @@ public:
     // A fresh host: no services but the host's own, an empty database, no
     // companions, the clock restarted at `startTick`.
     void reset(uint32_t startTick = 0);
+    // The host closed and started again on the same profile, as a user's
+    // restart: after its shutdown (done here when the plug-in still runs) the
+    // host keeps its database (its contacts with their handles, every
+    // setting but the resident ones), its profile folder and the files in
+    // it, its protocols (each offline again), companions, display names,
+    // translation and clock; services, hooks, menus and options pages start
+    // anew, and the plug-in can be loaded again. Records a `restart` line.
+    void restart();
 
     ServiceRegistry services;
     Database database;

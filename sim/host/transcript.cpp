@@ -68,7 +68,7 @@ const char* const transcriptKinds[] = {
     "updater-register", "dbeditor-register",
     "popup", "popup-closed", "popup-data-freed",
     "history-window", "message-window",
-    "call", "setting", "note",
+    "call", "setting", "note", "restart",
     "log-line", "log-file",
     "recent-changes", "recent-changes-row",
     "end",
