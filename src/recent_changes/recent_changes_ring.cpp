@@ -6,31 +6,28 @@
 RecentChangePtr RecentChangesRing::push(RecentChangePtr change)
 {
     if (capacity_ == 0) return change;
-    if (slots_.size() < capacity_) {
-        slots_.push_back(std::move(change));
-        return nullptr;
-    }
-    RecentChangePtr gone = std::move(slots_[oldest_]);
-    slots_[oldest_] = std::move(change);
-    oldest_ = (oldest_ + 1) % slots_.size();
+    slots_.push_back(std::move(change));
+    if (slots_.size() <= capacity_) return nullptr;
+    RecentChangePtr gone = std::move(slots_.front());
+    slots_.pop_front();
     return gone;
 }
 
 void RecentChangesRing::setCapacity(size_t capacity)
 {
-    std::vector<RecentChangePtr> kept;
-    size_t keep = slots_.size() < capacity ? slots_.size() : capacity;
-    kept.reserve(keep);
-    for (size_t i = keep; i-- > 0;) kept.push_back(newest(i));  // oldest of the kept first
-    slots_.swap(kept);
-    oldest_ = 0;
+    while (slots_.size() > capacity) slots_.pop_front();
     capacity_ = capacity;
 }
 
-const RecentChangePtr& RecentChangesRing::newest(size_t i) const
+RecentChangePtr RecentChangesRing::popOldest()
 {
-    return slots_[(oldest_ + slots_.size() - 1 - i) % slots_.size()];
+    if (slots_.empty()) return nullptr;
+    RecentChangePtr gone = std::move(slots_.front());
+    slots_.pop_front();
+    return gone;
 }
+
+const RecentChangePtr& RecentChangesRing::newest(size_t i) const { return slots_[slots_.size() - 1 - i]; }
 
 void RecentChangesRing::appendSince(uint64_t after, std::vector<RecentChangePtr>& out) const
 {
@@ -41,8 +38,4 @@ void RecentChangesRing::appendSince(uint64_t after, std::vector<RecentChangePtr>
     }
 }
 
-void RecentChangesRing::clear()
-{
-    slots_.clear();
-    oldest_ = 0;
-}
+void RecentChangesRing::clear() { slots_.clear(); }

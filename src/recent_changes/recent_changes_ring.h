@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,14 +15,17 @@
 // One report as dispatch saw it. Made once on the worker thread, only read
 // after that, so the sink and a window can share it without a lock.
 struct RecentChange {
-    uint64_t sequence = 0;  // 1, 2, ... in the order of the session's reports
+    uint64_t sequence = 0;  // 1, 2, ... in the order of the reports kept since modules-loaded, those read back first
     int64_t time = 0;       // seconds since 1970, UTC
     ContactHandle contact = nullptr;
     int typeIndex = 0;
     bool isRemoval = false;
-    std::u16string oldValue;  // display texts, "<empty>" already put in
+    bool earlierSession = false;  // read back from the journal
+    bool contactGone = false;     // read back, and its handle names no contact now: `contactName` is all there is
+    std::u16string oldValue;  // display texts, "<empty>" already put in; cut for the list (see the byte budget)
     std::u16string newValue;
     std::u16string message;   // the status message beside a status (the "msg" variable), else empty
+    std::u16string contactName;  // the display name at the time, for a report read back; else empty
 };
 using RecentChangePtr = std::shared_ptr<const RecentChange>;
 
@@ -33,9 +37,14 @@ public:
     // is handed back, so that the caller can let it go outside its lock; with
     // a capacity of 0 `change` itself comes back. Slots are made as reports
     // come, up to the capacity: a large limit costs nothing until it is used.
+    // Every step at either end costs the same however many are kept.
     RecentChangePtr push(RecentChangePtr change);
     // Keeps the newest `capacity` reports.
     void setCapacity(size_t capacity);
+    // Takes the oldest away and hands it back; null when the ring is empty.
+    RecentChangePtr popOldest();
+    // The oldest kept; `size()` above 0.
+    const RecentChangePtr& oldest() const { return newest(slots_.size() - 1); }
     size_t capacity() const { return capacity_; }
     size_t size() const { return slots_.size(); }
     // 0 is the newest; `i` below size().
@@ -46,7 +55,6 @@ public:
     void clear();
 
 private:
-    std::vector<RecentChangePtr> slots_;  // circular once full: slots_[oldest_] is the oldest
-    size_t oldest_ = 0;
+    std::deque<RecentChangePtr> slots_;  // oldest first
     size_t capacity_;
 };
