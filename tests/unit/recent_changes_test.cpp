@@ -165,6 +165,47 @@ TEST_F(RecentChanges, ANewLimitIsStoredAndKeepsTheNewest)
     EXPECT_EQ(recentChangesLimit(), 100000u);
 }
 
+TEST_F(RecentChanges, ALimitChosenAfterKeepingNoneKeepsAtOnce)
+{
+    begin([&] { limitTo(StoredValue::dword(0)); });
+    report(bob, "ICQ", "Nick", wide(u"before"));
+    EXPECT_TRUE(keptReports().empty());
+    setRecentChangesLimit(100);
+    report(bob, "ICQ", "Nick", wide(u"after"));
+    report(bob, "ICQ", "Nick", wide(u"later"));
+    EXPECT_EQ(keptReports().size(), 2u) << "kept from the choice on, not from the next start";
+}
+
+TEST_F(RecentChanges, TheKeptReportsStayWithinTheByteBudgetWithLongValuesCut)
+{
+    begin([&] { host.database.write(nullptr, "Kestrine", RECENT_CHANGES_BUDGET_KEY, StoredValue::dword(100000)); });
+    // A contact alternating very long status messages.
+    const std::u16string longText(65536, u'm');
+    for (int i = 0; i < 40; ++i) report(bob, "CList", "StatusMsg", wide(longText + (i % 2 ? u"a" : u"b")));
+    std::vector<RecentChangePtr> kept = keptReports();
+    ASSERT_FALSE(kept.empty());
+    size_t texts = 0;
+    for (const RecentChangePtr& change : kept) {
+        EXPECT_LE(change->newValue.size(), RECENT_CHANGES_VALUE_CHARS);
+        EXPECT_EQ(change->newValue.substr(change->newValue.size() - 3), u"...") << "cut, and it says so";
+        texts += 2 * (change->oldValue.size() + change->newValue.size());
+    }
+    EXPECT_LE(texts, 100000u) << "within the budget";
+    EXPECT_LT(kept.size(), 40u) << "the oldest went to make room";
+    EXPECT_EQ(kept.front()->sequence, 40u) << "the newest stays";
+    // The history gets the value whole.
+    const std::vector<std::string> news = fieldsOf("history-event", "var.new");
+    ASSERT_FALSE(news.empty());
+    EXPECT_EQ(news.back().size(), longText.size() + 1);
+    // A budget too small to be of use is taken as the least.
+    host.shutdown();
+    host.joinThreads();
+    host.reset();
+    begin([&] { host.database.write(nullptr, "Kestrine", RECENT_CHANGES_BUDGET_KEY, StoredValue::dword(1)); });
+    nicknames(3);
+    EXPECT_EQ(keptReports().size(), 3u);
+}
+
 // The wake-up a test installs: how often the worker called it.
 std::atomic<int> wakeCalls{0};
 void countWake(void* context)
