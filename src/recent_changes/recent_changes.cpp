@@ -43,6 +43,7 @@ struct Sink {
     size_t keptBytes = 0;  // what the kept reports take, as reportBytes counts
     std::vector<RecentChangesSession> sessions;
     uint64_t seen = 0;
+    uint64_t clearedAt = 0;  // the last report before the last "Clear"
     RecentChangesWake wake = nullptr;
     void* wakeContext = nullptr;
     bool wakePending = false;  // a wake-up was called and the reader has not copied since
@@ -187,6 +188,7 @@ void openRecentChanges()
     sink.keptBytes = bytes;
     sink.sessions.swap(sessions);
     sink.seen = seen;
+    sink.clearedAt = 0;
     keepWithinBudget(gone);
     sink.wake = nullptr;
     sink.wakeContext = nullptr;
@@ -321,7 +323,7 @@ void copyRecentChanges(uint64_t after, std::vector<RecentChangePtr>& out, uint64
 uint64_t recentChangesReported()
 {
     std::lock_guard<PlatformMutex> guard(sink.mutex);
-    return sink.lastSequence;
+    return sink.lastSequence - sink.clearedAt;
 }
 
 std::vector<RecentChangesSession> recentChangesSessions()
@@ -340,7 +342,7 @@ void clearRecentChanges()
         std::swap(sink.ring, gone);
         sink.keptBytes = 0;
         sink.sessions.clear();
-        sink.seen = sink.lastSequence;
+        sink.seen = sink.clearedAt = sink.lastSequence;
     }
     startJournalAfresh();
 }

@@ -59,8 +59,8 @@ void noteRecentChange(const Notification& report);
 // no longer holds.
 void copyRecentChanges(uint64_t after, std::vector<RecentChangePtr>& out, uint64_t* oldestKept = nullptr);
 
-// Main thread. The reports since modules-loaded, those read back included,
-// whether kept or not; and the starts of the sessions the kept reports
+// Main thread. The reports since modules-loaded (or the last "Clear"),
+// those read back included, whether kept or not; and the starts of the sessions the kept reports
 // belong to, oldest first (none when every report is of this session).
 uint64_t recentChangesReported();
 std::vector<RecentChangesSession> recentChangesSessions();

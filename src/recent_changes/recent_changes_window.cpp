@@ -39,6 +39,7 @@ void OpenRecentChangesWindow(ContactHandle contact)
 void CloseRecentChangesWindow()
 {
     dialog.close();
+    if (openView) openView->markSeen();
     openView.reset();
 }
 
@@ -54,7 +55,11 @@ void RefreshRecentChangesWindow()
     }
 }
 
-void RecentChangesDialogDestroyed() { openView.reset(); }
+void RecentChangesDialogDestroyed()
+{
+    if (openView) openView->markSeen();
+    openView.reset();
+}
 
 // A summary names many contacts, so the window that lists them all is where
 // it leads; with no reports kept there is no such list, only the history.
