@@ -39,11 +39,11 @@ std::u16string widened(const char* ascii)
 }
 
 // The host's bounded formatter into a buffer that fits: a translated format
-// with the arguments of its English original.
+// (translateWideFormat, which keeps only one with the arguments of its
+// English original) and those arguments.
 template <typename... Args>
-std::u16string formatted(const char16_t* format, size_t room, Args... args)
+std::u16string formatted(const char16_t* translated, size_t room, Args... args)
 {
-    const char16_t* translated = translateWideFormat(format);
     if (!mmi.snwprintf) return text(translated);
     std::u16string out(room + std::char_traits<char16_t>::length(translated) + 1, u'\0');
     int written = mmi.snwprintf(&out[0], out.size(), translated, args...);
@@ -342,8 +342,8 @@ std::u16string RecentChangesView::newText(const Row& row) const
     // The message that came with a status reads beside it, as in the popup;
     // a status without one has the "<empty>" of a missing value there.
     if (!change.isRemoval && !change.message.empty() && change.message != emptyText_)
-        return formatted(u"%s: %s", change.newValue.size() + change.message.size(), change.newValue.c_str(),
-                         change.message.c_str());
+        return formatted(translateWideFormat(u"%s: %s"), change.newValue.size() + change.message.size(),
+                         change.newValue.c_str(), change.message.c_str());
     return change.newValue;
 }
 
@@ -382,12 +382,13 @@ void RecentChangesView::updateTexts()
     const uint64_t reported = recentChangesReported();
     const uint64_t kept = oldestKept_ <= lastSequence_ ? lastSequence_ - oldestKept_ + 1 : 0;
     if (refreshed_ && kept < reported)
-        countText_ = formatted(u"%d of %d changes shown; the %d newest of %d kept", NUMBER_TEXT_SIZE, shown, total,
-                               static_cast<int>(kept), static_cast<int>(reported));
+        countText_ = formatted(translateWideFormat(u"%d of %d changes shown; the %d newest of %d kept"),
+                               NUMBER_TEXT_SIZE, shown, total, static_cast<int>(kept), static_cast<int>(reported));
     else
-        countText_ = formatted(u"%d of %d changes shown", NUMBER_TEXT_SIZE, shown, total);
+        countText_ = formatted(translateWideFormat(u"%d of %d changes shown"), NUMBER_TEXT_SIZE, shown, total);
     const size_t fresh = newCount();
-    newCountText_ = fresh ? formatted(u"%d new", NUMBER_TEXT_SIZE, static_cast<int>(fresh)) : std::u16string();
+    newCountText_ =
+        fresh ? formatted(translateWideFormat(u"%d new"), NUMBER_TEXT_SIZE, static_cast<int>(fresh)) : std::u16string();
 }
 
 void RecentChangesView::nameTitle()
@@ -400,7 +401,7 @@ void RecentChangesView::nameTitle()
     for (auto it = rows_.rbegin(); it != rows_.rend() && name.empty(); ++it)
         if (it->change->contact == filter_.contact && it->change->contactGone) name = *it->name;
     if (name.empty()) name = contactName(filter_.contact);
-    title_ = formatted(u"Recent changes: %s", name.size(), name.c_str());
+    title_ = formatted(translateWideFormat(u"Recent changes: %s"), name.size(), name.c_str());
 }
 
 std::vector<RecentChangesContact> RecentChangesView::contactsWithReports() const
