@@ -146,12 +146,16 @@
 // page. Its type toggles are one per tracked type, in table order; its menu
 // commands share the control range.
 #define IDD_RECENT_CHANGES 400
-#define IDC_RECENT_LIST 4000  // list view, one row per report, newest first
+#define IDC_RECENT_LIST 4000  // list view, one row per report, newest first unless sorted otherwise
 #define IDC_RECENT_SEARCH_LABEL 4001
 #define IDC_RECENT_SEARCH 4002
 #define IDC_RECENT_COUNT 4003
 #define IDC_RECENT_SAVE 4004
 #define IDC_RECENT_CLOSE 4005
+#define IDC_RECENT_CLEAR 4006      // asks, then empties the list and starts the journal afresh
+#define IDC_RECENT_NEW_COUNT 4007  // how many rows came since the window was last closed
+#define IDC_RECENT_CONTACT 4008    // drop-down: "All contacts" and every contact with reports
+#define IDC_RECENT_JOURNAL 4009    // the journal's switch
 #define IDC_RECENT_TYPE_FIRST 4010  // 4010 to 4016: the types' toggles
 #define IDC_RECENT_TYPE_CLIENT 4010
 #define IDC_RECENT_TYPE_LISTENING 4011

@@ -1,9 +1,12 @@
 // The recent-changes window (dialog 400): a modeless window of the host's
 // main thread that draws the open RecentChangesView. New reports arrive as a
-// posted wake-up from the worker; the type toggles and the search box
-// filter; a double-click or Enter opens the contact's history through the
-// popup relay window; the context menu copies a row and sets how many
-// reports are kept; "Save as CSV..." writes the shown rows. Its size and
+// posted wake-up from the worker, and are shown at most a few times a second
+// however fast they come; the type toggles, the search box and the contact
+// drop-down filter; a click on a column's header sorts by it; a double-click
+// or Enter opens the contact's history through the popup relay window; the
+// context menu copies the selected rows and sets how many reports are kept;
+// "Save as CSV..." writes the shown rows, "Clear..." empties the list; rows
+// new since the window last closed are bold. Its size, place, sort order and
 // column widths are kept in module "Kestrine".
 #include "host/bindings.h"
 #include "host/host_names.h"
@@ -15,6 +18,7 @@
 #include "options/type_options.h"
 #include "platform/platform.h"
 #include "popups/popups.h"
+#include "recent_changes/journal.h"
 #include "recent_changes/recent_changes.h"
 #include "recent_changes/recent_changes_view.h"
 #include "recent_changes/recent_changes_window.h"
@@ -36,6 +40,16 @@ namespace {
 constexpr UINT WM_RECENT_CHANGES_ARRIVED = WM_APP + 1;
 constexpr char WIDTH_KEY[] = "RecentChangesWidth";    // word, pixels
 constexpr char HEIGHT_KEY[] = "RecentChangesHeight";  // word, pixels
+constexpr char LEFT_KEY[] = "RecentChangesLeft";      // double word, screen pixels (may be negative)
+constexpr char TOP_KEY[] = "RecentChangesTop";
+constexpr char SORT_COLUMN_KEY[] = "RecentChangesSortColumn";          // byte: a RecentChangesColumn
+constexpr char SORT_DESCENDING_KEY[] = "RecentChangesSortDescending";  // byte
+// Reports that pour in are shown together: the first wake-up arms this
+// timer, and only its end takes them (and so lets the next wake-up come). A
+// posted message is served before input, paint and timers, so one message
+// per refresh, not per report, is what keeps the host's loop going.
+constexpr UINT_PTR REFRESH_TIMER = 1;
+constexpr UINT REFRESH_INTERVAL_MS = 250;
 constexpr size_t KEEP_CHOICES[] = {100, 500, 1000, 5000, 10000};
 constexpr int PATH_SIZE = OPTION_TEXT_SIZE;
 // The runs of ids indexed from their first, each ending before the next id.
@@ -63,10 +77,13 @@ struct Anchor {
     unsigned follows;
 };
 const Anchor anchors[] = {
-    {IDC_RECENT_SEARCH, GROWS_RIGHT},
-    {IDC_RECENT_COUNT, MOVES_RIGHT},
+    {IDC_RECENT_CONTACT, MOVES_RIGHT},
+    {IDC_RECENT_JOURNAL, MOVES_RIGHT},
     {IDC_RECENT_LIST, GROWS_RIGHT | GROWS_DOWN},
     {IDC_RECENT_SAVE, MOVES_DOWN},
+    {IDC_RECENT_CLEAR, MOVES_DOWN},
+    {IDC_RECENT_COUNT, MOVES_DOWN | GROWS_RIGHT},
+    {IDC_RECENT_NEW_COUNT, MOVES_RIGHT | MOVES_DOWN},
     {IDC_RECENT_CLOSE, MOVES_RIGHT | MOVES_DOWN},
 };
 
@@ -77,8 +94,10 @@ struct DialogState {
     SIZE laidOutFor = {};                  // the client size those places are for
     SIZE smallest = {};                    // the window may not be made smaller
     HICON icon = nullptr;
-    uint64_t selected = 0;  // sequence number of the selected report, 0: none
+    HFONT bold = nullptr;   // the list's font in bold, for the new rows
+    uint64_t selected = 0;  // sequence number of the focused report, 0: none
     bool updating = false;  // the list is being refilled: its selection notices are ours
+    bool refreshArmed = false;  // a wake-up came and the timer runs: the next refresh is on its way
 };
 DialogState dialog;
 
@@ -135,6 +154,21 @@ void addColumns(HWND list, const RecentChangesView& view)
     SendMessageW(list, LVM_SETCOLUMNORDERARRAY, RECENT_COLUMN_COUNT, reinterpret_cast<LPARAM>(order));
 }
 
+// The header's arrow on the column the rows are sorted by.
+void showSortArrow(HWND list, const RecentChangesView& view)
+{
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    for (int at = 0; at < RECENT_COLUMN_COUNT; ++at) {
+        HDITEMW item;
+        std::memset(&item, 0, sizeof item);
+        item.mask = HDI_FORMAT;
+        if (!SendMessageW(header, HDM_GETITEMW, at, reinterpret_cast<LPARAM>(&item))) continue;
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (viewColumnOf[at] == view.sortColumn()) item.fmt |= view.sortDescending() ? HDF_SORTDOWN : HDF_SORTUP;
+        SendMessageW(header, HDM_SETITEMW, at, reinterpret_cast<LPARAM>(&item));
+    }
+}
+
 // The types' icons, image i the type of typeIndex i; the list view destroys
 // the image list with itself.
 void addTypeIcons(HWND list)
@@ -181,14 +215,27 @@ void layOut(HWND window, int width, int height)
     if (moves) EndDeferWindowPos(moves);
 }
 
-void restoreSize(HWND window)
+// The size and place the user left it at. A place off every screen (a
+// monitor since taken away) is not taken: the window stays where the
+// system centred it.
+void restorePlacement(HWND window)
 {
     RECT outer;
     GetWindowRect(window, &outer);
     int width = static_cast<int>(readNumberSetting(nullptr, KESTRINE_MODULE, WIDTH_KEY, 0));
     int height = static_cast<int>(readNumberSetting(nullptr, KESTRINE_MODULE, HEIGHT_KEY, 0));
-    if (width < dialog.smallest.cx || height < dialog.smallest.cy) return;  // none stored, or too small to use
-    SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (width >= dialog.smallest.cx && height >= dialog.smallest.cy)
+        SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    constexpr uint32_t NONE = 0x80000000u;
+    const uint32_t left = readNumberSetting(nullptr, KESTRINE_MODULE, LEFT_KEY, NONE);
+    const uint32_t top = readNumberSetting(nullptr, KESTRINE_MODULE, TOP_KEY, NONE);
+    if (left == NONE || top == NONE) return;
+    GetWindowRect(window, &outer);
+    RECT placed = {static_cast<int32_t>(left), static_cast<int32_t>(top),
+                   static_cast<int32_t>(left) + (outer.right - outer.left),
+                   static_cast<int32_t>(top) + (outer.bottom - outer.top)};
+    if (!MonitorFromRect(&placed, MONITOR_DEFAULTTONULL)) return;
+    SetWindowPos(window, nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The size as the user left it, not a minimised or maximised one.
@@ -201,6 +248,8 @@ void storeSizes(HWND window)
         const RECT& box = placement.rcNormalPosition;
         writeNumberSetting(nullptr, KESTRINE_MODULE, WIDTH_KEY, SETTING_WORD, static_cast<uint32_t>(box.right - box.left));
         writeNumberSetting(nullptr, KESTRINE_MODULE, HEIGHT_KEY, SETTING_WORD, static_cast<uint32_t>(box.bottom - box.top));
+        writeNumberSetting(nullptr, KESTRINE_MODULE, LEFT_KEY, SETTING_DWORD, static_cast<uint32_t>(box.left));
+        writeNumberSetting(nullptr, KESTRINE_MODULE, TOP_KEY, SETTING_DWORD, static_cast<uint32_t>(box.top));
     }
     HWND list = listOf(window);
     for (int i = 0; i < RECENT_COLUMN_COUNT; ++i) {
@@ -230,7 +279,35 @@ void showView(HWND window, const RecentChangesView& view)
     InvalidateRect(list, nullptr, FALSE);
     dialog.updating = false;
     SetDlgItemTextW(window, IDC_RECENT_COUNT, wide(view.countText()));
+    SetDlgItemTextW(window, IDC_RECENT_NEW_COUNT, wide(view.newCountText()));
     SetWindowTextW(window, wide(view.title()));
+}
+
+// "All contacts", then every contact with reports, the filtered one chosen.
+// Filled again as it drops down, so it holds the contacts of reports that
+// came since.
+void fillContacts(HWND window, const RecentChangesView& view)
+{
+    HWND box = GetDlgItem(window, IDC_RECENT_CONTACT);
+    SendMessageW(box, CB_RESETCONTENT, 0, 0);
+    SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(translateWide(u"All contacts"))));
+    SendMessageW(box, CB_SETITEMDATA, 0, 0);
+    int chosen = 0;
+    for (const RecentChangesContact& contact : view.contactsWithReports()) {
+        LRESULT at = SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(contact.name)));
+        if (at < 0) continue;
+        SendMessageW(box, CB_SETITEMDATA, at, reinterpret_cast<LPARAM>(contact.contact));
+        if (contact.contact == view.filter().contact) chosen = static_cast<int>(at);
+    }
+    // A contact filtered to that has no reports yet is there all the same.
+    if (view.filter().contact && chosen == 0) {
+        LRESULT at = SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(view.title())));
+        if (at >= 0) {
+            SendMessageW(box, CB_SETITEMDATA, at, reinterpret_cast<LPARAM>(view.filter().contact));
+            chosen = static_cast<int>(at);
+        }
+    }
+    SendMessageW(box, CB_SETCURSEL, chosen, 0);
 }
 
 void showToggles(HWND window, const RecentChangesView& view)
@@ -251,7 +328,10 @@ long selectedRow(HWND window)
 void openHistoryOf(const RecentChangesView& view, long row)
 {
     if (row < 0 || static_cast<size_t>(row) >= view.shownCount()) return;
-    SendPopupAction(view.shownChange(static_cast<size_t>(row)).contact, POPUP_ACTION_SHOW_HISTORY);
+    const RecentChange& change = view.shownChange(static_cast<size_t>(row));
+    // A session's start has no contact, and a handle that names no contact now is not the host's to follow.
+    if (change.typeIndex < 0 || change.contactGone) return;
+    SendPopupAction(change.contact, POPUP_ACTION_SHOW_HISTORY);
 }
 
 // The selected rows, top to bottom, with the column titles, as Unicode text
@@ -362,6 +442,24 @@ void onCommand(HWND window, RecentChangesView& view, int id, int code)
         showView(window, view);
     } else if (id == IDC_RECENT_SAVE && code == BN_CLICKED) {
         saveAsCsv(window, view);
+    } else if (id == IDC_RECENT_CLEAR && code == BN_CLICKED) {
+        if (MessageBoxW(window, wide(translateWide(u"Clear the list of recent changes? The log file stays as it is.")),
+                        wide(view.title()), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES) {
+            view.clear();
+            dialog.selected = 0;
+            showView(window, view);
+        }
+    } else if (id == IDC_RECENT_CONTACT && code == CBN_DROPDOWN) {
+        fillContacts(window, view);
+    } else if (id == IDC_RECENT_CONTACT && code == CBN_SELCHANGE) {
+        HWND box = GetDlgItem(window, id);
+        LRESULT at = SendMessageW(box, CB_GETCURSEL, 0, 0);
+        if (at >= 0) {
+            view.setContact(reinterpret_cast<ContactHandle>(SendMessageW(box, CB_GETITEMDATA, at, 0)));
+            showView(window, view);
+        }
+    } else if (id == IDC_RECENT_JOURNAL && code == BN_CLICKED) {
+        setJournalOn(IsDlgButtonChecked(window, id) == BST_CHECKED);
     } else if (id == IDOK) {  // Enter, where the host's message loop makes dialog keys of it
         openHistoryOf(view, selectedRow(window));
     } else if (id == IDC_RECENT_CLOSE || id == IDCANCEL) {
@@ -375,18 +473,73 @@ void onCommand(HWND window, RecentChangesView& view, int id, int code)
     }
 }
 
+// The drop-down shows the contact filtered to (a menu may have chosen it):
+// an entry of its own when it is not listed yet.
+void showContactChoice(HWND window, const RecentChangesView& view)
+{
+    HWND box = GetDlgItem(window, IDC_RECENT_CONTACT);
+    const LRESULT count = SendMessageW(box, CB_GETCOUNT, 0, 0);
+    for (LRESULT at = 0; at < count; ++at) {
+        if (reinterpret_cast<ContactHandle>(SendMessageW(box, CB_GETITEMDATA, at, 0)) != view.filter().contact) continue;
+        if (SendMessageW(box, CB_GETCURSEL, 0, 0) != at) SendMessageW(box, CB_SETCURSEL, at, 0);
+        return;
+    }
+    fillContacts(window, view);
+}
+
+// A click on a column's header: sorted by it, the other way round when it
+// already was; time starts newest first, the others A to Z.
+void sortByColumn(HWND window, RecentChangesView& view, int listColumn)
+{
+    if (listColumn < 0 || listColumn >= RECENT_COLUMN_COUNT) return;
+    const int column = viewColumnOf[listColumn];
+    const bool descending = column == view.sortColumn() ? !view.sortDescending() : column == RECENT_COLUMN_TIME;
+    view.setSort(column, descending);
+    writeNumberSetting(nullptr, KESTRINE_MODULE, SORT_COLUMN_KEY, SETTING_BYTE, static_cast<uint32_t>(column));
+    writeNumberSetting(nullptr, KESTRINE_MODULE, SORT_DESCENDING_KEY, SETTING_BYTE, descending ? 1 : 0);
+    showSortArrow(listOf(window), view);
+    showView(window, view);
+}
+
+// New rows in bold; the marks of the sessions' starts in grey.
+LRESULT drawRow(const RecentChangesView& view, NMLVCUSTOMDRAW& draw)
+{
+    switch (draw.nmcd.dwDrawStage) {
+    case CDDS_PREPAINT: return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT: {
+        const size_t row = static_cast<size_t>(draw.nmcd.dwItemSpec);
+        if (row >= view.shownCount()) return CDRF_DODEFAULT;
+        if (view.isSessionStart(row)) {
+            draw.clrText = GetSysColor(COLOR_GRAYTEXT);
+            return CDRF_DODEFAULT;
+        }
+        if (view.isNew(row) && dialog.bold) {
+            SelectObject(draw.nmcd.hdc, dialog.bold);
+            return CDRF_NEWFONT;
+        }
+        return CDRF_DODEFAULT;
+    }
+    default: return CDRF_DODEFAULT;
+    }
+}
+
 void fillCell(const RecentChangesView& view, NMLVDISPINFOW& cell)
 {
     LVITEMW& item = cell.item;
     if (item.iItem < 0 || static_cast<size_t>(item.iItem) >= view.shownCount()) return;
     if (item.iSubItem < 0 || item.iSubItem >= RECENT_COLUMN_COUNT) return;
-    // The view's texts stay put until the view changes, which only this
-    // thread does, after the list has drawn.
-    if (item.mask & LVIF_TEXT)
-        item.pszText =
-            const_cast<LPWSTR>(wide(view.shownTexts(static_cast<size_t>(item.iItem))[viewColumnOf[item.iSubItem]]));
-    if ((item.mask & LVIF_IMAGE) && item.iSubItem == 0)
-        item.iImage = view.shownChange(static_cast<size_t>(item.iItem)).typeIndex;
+    // The view makes a row's texts as they are drawn: copied into the
+    // list's own buffer, cut to it as the list would cut them.
+    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+        const std::u16string& text = view.shownTexts(static_cast<size_t>(item.iItem))[viewColumnOf[item.iSubItem]];
+        const size_t kept = text.size() < static_cast<size_t>(item.cchTextMax) ? text.size() : item.cchTextMax - 1;
+        std::memcpy(item.pszText, text.data(), kept * sizeof(char16_t));
+        item.pszText[kept] = 0;
+    }
+    if ((item.mask & LVIF_IMAGE) && item.iSubItem == 0) {
+        const int type = view.shownChange(static_cast<size_t>(item.iItem)).typeIndex;
+        item.iImage = type >= 0 ? type : I_IMAGENONE;
+    }
 }
 
 INT_PTR onNotify(HWND window, RecentChangesView& view, const NMHDR& header)
@@ -395,6 +548,11 @@ INT_PTR onNotify(HWND window, RecentChangesView& view, const NMHDR& header)
     switch (header.code) {
     case LVN_GETDISPINFOW: fillCell(view, *reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&header))); return TRUE;
     case NM_DBLCLK: openHistoryOf(view, reinterpret_cast<const NMITEMACTIVATE&>(header).iItem); return TRUE;
+    case LVN_COLUMNCLICK: sortByColumn(window, view, reinterpret_cast<const NMLISTVIEW&>(header).iSubItem); return TRUE;
+    case NM_CUSTOMDRAW:
+        SetWindowLongPtrW(window, DWLP_MSGRESULT,
+                          drawRow(view, *reinterpret_cast<NMLVCUSTOMDRAW*>(const_cast<NMHDR*>(&header))));
+        return TRUE;
     case NM_RETURN:
         openHistoryOf(view, selectedRow(window));
         SetWindowLongPtrW(window, DWLP_MSGRESULT, 1);  // handled: no item activation after it
@@ -424,9 +582,19 @@ void onInit(HWND window, RecentChangesView& view)
                  LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP | LVS_EX_DOUBLEBUFFER);
     addTypeIcons(list);
     addColumns(list, view);
+    view.setSort(static_cast<int>(readByteSetting(nullptr, KESTRINE_MODULE, SORT_COLUMN_KEY, RECENT_COLUMN_TIME)),
+                 readByteSetting(nullptr, KESTRINE_MODULE, SORT_DESCENDING_KEY, 1) != 0);
+    showSortArrow(list, view);
+    LOGFONTW font;
+    if (GetObjectW(reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)), sizeof font, &font)) {
+        font.lfWeight = FW_BOLD;
+        dialog.bold = CreateFontIndirectW(&font);
+    }
     showToggles(window, view);
+    fillContacts(window, view);
+    CheckDlgButton(window, IDC_RECENT_JOURNAL, journalIsOn() ? BST_CHECKED : BST_UNCHECKED);
     rememberLayout(window);
-    restoreSize(window);
+    restorePlacement(window);
     setRecentChangesWake(postArrival, window);
     // What came in between the view's refresh and the wake-up's installation.
     view.refresh();
@@ -437,8 +605,10 @@ void onDestroy(HWND window)
 {
     // First of all: from here on no worker posts to this window.
     setRecentChangesWake(nullptr, nullptr);
+    KillTimer(window, REFRESH_TIMER);
     storeSizes(window);
     if (dialog.icon) DestroyIcon(dialog.icon);
+    if (dialog.bold) DeleteObject(dialog.bold);
     dialog = DialogState();
     RecentChangesDialogDestroyed();
 }
@@ -451,7 +621,19 @@ INT_PTR CALLBACK recentChangesProc(HWND window, UINT message, WPARAM wParam, LPA
     try {
         switch (message) {
         case WM_INITDIALOG: onInit(window, *view); return TRUE;
-        case WM_RECENT_CHANGES_ARRIVED: RefreshRecentChangesWindow(); return TRUE;
+        case WM_RECENT_CHANGES_ARRIVED:
+            // The first of a burst arms the timer; until it ends no other wake-up comes.
+            if (!dialog.refreshArmed && SetTimer(window, REFRESH_TIMER, REFRESH_INTERVAL_MS, nullptr))
+                dialog.refreshArmed = true;
+            else if (!dialog.refreshArmed)
+                RefreshRecentChangesWindow();  // no timer to be had: at once, as before
+            return TRUE;
+        case WM_TIMER:
+            if (wParam != REFRESH_TIMER) return FALSE;
+            KillTimer(window, REFRESH_TIMER);
+            dialog.refreshArmed = false;
+            RefreshRecentChangesWindow();
+            return TRUE;
         case WM_SIZE:
             if (wParam != SIZE_MINIMIZED) layOut(window, LOWORD(lParam), HIWORD(lParam));
             return TRUE;
@@ -491,6 +673,7 @@ void viewChanged()
     RecentChangesView* view = RecentChangesWindowView();
     if (!dialog.window || !view) return;
     showToggles(dialog.window, *view);
+    showContactChoice(dialog.window, *view);
     showView(dialog.window, *view);
 }
 

@@ -305,12 +305,13 @@ void RecentChangesView::setSort(int column, bool descending)
 void RecentChangesView::clear()
 {
     clearRecentChanges();
+    firstSerial_ += rows_.size() + 1;  // no serial of the old rows is ever taken for a new one
     rows_.clear();
     shown_.clear();
     sessions_.clear();
     names_.clear();
     earlierRows_ = 0;
-    firstSerial_ += 1;  // no serial of the old rows is ever taken for a new one
+    textsOf_ = NO_TEXTS;
     seen_ = recentChangesSeen();
     refresh();
     updateTexts();
@@ -350,6 +351,9 @@ std::u16string RecentChangesView::newText(const Row& row) const
 const RecentChangesTexts& RecentChangesView::shownTexts(size_t row) const
 {
     const Entry entry = entryAt(row);
+    // A list asks for a row's cells one by one: the row's texts are made once.
+    if (entry == textsOf_) return texts_;
+    textsOf_ = entry;
     const Row& shown = rowOf(entry);
     texts_[RECENT_COLUMN_TIME] = timeText(shown.change->time);
     if (entry & SESSION_ENTRY) {

@@ -153,5 +153,7 @@ private:
     std::u16string sessionText_;
     RecentChangesTexts columnTitles_;
     std::array<std::u16string, TRACKED_TYPE_COUNT> typeNames_;
-    mutable RecentChangesTexts texts_;  // the last row's texts made
+    static constexpr Entry NO_TEXTS = ~Entry(0);
+    mutable RecentChangesTexts texts_;  // the last row's texts made ...
+    mutable Entry textsOf_ = NO_TEXTS;  // ... and whose they are (a row's texts never change)
 };
