@@ -585,8 +585,11 @@ void onInit(HWND window, RecentChangesView& view)
     view.setSort(static_cast<int>(readByteSetting(nullptr, KESTRINE_MODULE, SORT_COLUMN_KEY, RECENT_COLUMN_TIME)),
                  readByteSetting(nullptr, KESTRINE_MODULE, SORT_DESCENDING_KEY, 1) != 0);
     showSortArrow(list, view);
+    // The list's font, or the dialog's when the list draws in the system's own.
+    HFONT shown = reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0));
+    if (!shown) shown = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
     LOGFONTW font;
-    if (GetObjectW(reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)), sizeof font, &font)) {
+    if (shown && GetObjectW(shown, sizeof font, &font)) {
         font.lfWeight = FW_BOLD;
         dialog.bold = CreateFontIndirectW(&font);
     }

@@ -14,6 +14,7 @@
 #include <commdlg.h>
 #include <dlgs.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -347,6 +348,210 @@ TEST_F(DllRecentChanges, TheContextMenuCopiesTheSelectedRowsAndSetsHowManyAreKep
     ASSERT_TRUE(host.database.read(nullptr, "Kestrine", "RecentChangesLimit", limit));
     EXPECT_EQ(limit.number, 100u);
     EXPECT_EQ(rows(), 3);
+}
+
+
+// A click on a column's header, as the list view reports it to the window.
+void clickHeader(HWND window, HWND list, int listColumn)
+{
+    NMLISTVIEW click{};
+    click.hdr.hwndFrom = list;
+    click.hdr.idFrom = IDC_RECENT_LIST;
+    click.hdr.code = LVN_COLUMNCLICK;
+    click.iItem = -1;
+    click.iSubItem = listColumn;
+    SendMessageW(window, WM_NOTIFY, IDC_RECENT_LIST, reinterpret_cast<LPARAM>(&click));
+}
+
+TEST_F(DllRecentChanges, AClickOnAHeaderSortsByItAndTheOrderIsKept)
+{
+    start("Zoe", "Adam");
+    openFromMainMenu();
+    reportThree();
+    HWND w = findRecentChanges();
+    auto contacts = [&] {
+        std::vector<std::string> out;
+        for (int row = 0; row < rows(); ++row) out.push_back(cell(row, 1) + " " + cell(row, 4));
+        return out;
+    };
+    EXPECT_EQ(contacts(), (std::vector<std::string>{"Zoe Away", "Adam Bobby", "Zoe Annie"})) << "newest first";
+    clickHeader(w, list(), columnAt(1));  // Contact: A to Z, ties newest first
+    EXPECT_EQ(contacts(), (std::vector<std::string>{"Adam Bobby", "Zoe Annie", "Zoe Away"}));
+    clickHeader(w, list(), columnAt(1));  // again: Z to A
+    EXPECT_EQ(contacts(), (std::vector<std::string>{"Zoe Away", "Zoe Annie", "Adam Bobby"}));
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list(), LVM_GETHEADER, 0, 0));
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    SendMessageW(header, HDM_GETITEMW, columnAt(1), reinterpret_cast<LPARAM>(&item));
+    EXPECT_TRUE(item.fmt & HDF_SORTDOWN) << "the header shows the order";
+    StoredValue stored;
+    ASSERT_TRUE(host.database.read(nullptr, "Kestrine", "RecentChangesSortColumn", stored));
+    EXPECT_EQ(stored.number, 1u);
+    SendMessageW(w, WM_CLOSE, 0, 0);
+    openFromMainMenu();
+    EXPECT_EQ(contacts(), (std::vector<std::string>{"Zoe Away", "Zoe Annie", "Adam Bobby"})) << "kept for the next opening";
+    clickHeader(findRecentChanges(), list(), columnAt(0));  // Time: newest first again
+    EXPECT_EQ(contacts(), (std::vector<std::string>{"Zoe Away", "Adam Bobby", "Zoe Annie"}));
+}
+
+// The system's message box is modal on the window's thread: a helper thread
+// plays the user and answers it.
+TEST_F(DllRecentChanges, ClearAsksFirstAndThenEmptiesTheList)
+{
+    start();
+    openFromMainMenu();
+    reportThree();
+    HWND w = findRecentChanges();
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+        std::atomic<bool> asked{false};
+        std::thread user([&] {
+            HWND box = nullptr;
+            // The question has the window's title, and is not the window.
+            for (int i = 0; i < 500 && !box; ++i, Sleep(10)) {
+                HWND found = FindWindowExW(nullptr, nullptr, L"#32770", L"Recent changes");
+                if (found == w) found = FindWindowExW(nullptr, w, L"#32770", L"Recent changes");
+                box = found;
+            }
+            if (!box) return;
+            asked.store(true);
+            SendMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
+        });
+        SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDC_RECENT_CLEAR, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(w, IDC_RECENT_CLEAR)));
+        user.join();
+        EXPECT_TRUE(asked.load()) << "no question was asked";
+        EXPECT_EQ(rows(), answer == IDYES ? 0 : 3);
+    }
+    EXPECT_EQ(countText(), "0 of 0 changes shown");
+    host.database.write(bob, "ICQ", "Nick", StoredValue::wideText(u"after"));
+    ASSERT_TRUE(waitForRows(1)) << "it goes on listing what comes";
+}
+
+TEST_F(DllRecentChanges, RowsNewSinceTheWindowLastClosedAreBoldAndCounted)
+{
+    start();
+    openFromMainMenu();
+    reportThree();
+    SendMessageW(findRecentChanges(), WM_CLOSE, 0, 0);
+    host.database.write(bob, "ICQ", "Nick", StoredValue::wideText(u"Robert"));
+    ASSERT_TRUE(waitForReports(4));
+    openFromMainMenu();
+    ASSERT_TRUE(waitForRows(4));
+    HWND w = findRecentChanges();
+    EXPECT_EQ(textOf(GetDlgItem(w, IDC_RECENT_NEW_COUNT)), "1 new");
+    // The list asks the window how to draw each row.
+    HDC dc = GetDC(list());
+    HGDIOBJ before = GetCurrentObject(dc, OBJ_FONT);
+    std::vector<bool> bold;
+    for (int row = 0; row < rows(); ++row) {
+        NMLVCUSTOMDRAW draw{};
+        draw.nmcd.hdr.hwndFrom = list();
+        draw.nmcd.hdr.idFrom = IDC_RECENT_LIST;
+        draw.nmcd.hdr.code = NM_CUSTOMDRAW;
+        draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+        draw.nmcd.hdc = dc;
+        draw.nmcd.dwItemSpec = static_cast<DWORD_PTR>(row);
+        SelectObject(dc, before);
+        const LRESULT answer = SendMessageW(w, WM_NOTIFY, IDC_RECENT_LIST, reinterpret_cast<LPARAM>(&draw));
+        LOGFONTW font{};
+        GetObjectW(GetCurrentObject(dc, OBJ_FONT), sizeof font, &font);
+        // A dialog answers a notice with what its procedure left as the result.
+        bold.push_back(answer == CDRF_NEWFONT && font.lfWeight >= FW_BOLD);
+    }
+    SelectObject(dc, before);
+    ReleaseDC(list(), dc);
+    EXPECT_EQ(bold, (std::vector<bool>{true, false, false, false}));
+}
+
+TEST_F(DllRecentChanges, TheDropDownFiltersToAContactAndBackToAll)
+{
+    start("Ann", "Bob");
+    openFromMainMenu();
+    reportThree();
+    HWND w = findRecentChanges();
+    HWND box = GetDlgItem(w, IDC_RECENT_CONTACT);
+    SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDC_RECENT_CONTACT, CBN_DROPDOWN), reinterpret_cast<LPARAM>(box));
+    std::vector<std::string> items;
+    for (LRESULT i = 0; i < SendMessageW(box, CB_GETCOUNT, 0, 0); ++i) {
+        wchar_t text[128] = {};
+        SendMessageW(box, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        items.push_back(utf8(text));
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"All contacts", "Ann", "Bob"}));
+    EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), 0);
+    for (int choice : {2, 0}) {
+        SendMessageW(box, CB_SETCURSEL, choice, 0);
+        SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDC_RECENT_CONTACT, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+        EXPECT_EQ(rows(), choice == 2 ? 1 : 3);
+        EXPECT_EQ(textOf(w), choice == 2 ? "Recent changes: Bob" : "Recent changes");
+    }
+    // A contact's menu chooses its entry.
+    ASSERT_TRUE(host.chooseMenuItem(ann, "Recent changes...", false));
+    EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), 1);
+}
+
+TEST_F(DllRecentChanges, TheSearchIgnoresCaseInEveryScript)
+{
+    start("\xCE\x86\xCE\xBD\xCE\xBD\xCE\xB1", "\xC8\x98tefan");  // Άννα, Ștefan
+    openFromMainMenu();
+    const size_t before = host.transcript.entriesOfKind("history-event").size();
+    const std::u16string nicks[] = {u"NGUY\u1EC4N", u"\u0490\u0430\u043D\u043D\u0430", u"\u0531\u0580\u0561\u0574",
+                                    u"\U00010400\U00010401"};
+    for (size_t i = 0; i < std::size(nicks); ++i) {
+        host.database.write(i % 2 ? bob : ann, "ICQ", "Nick", StoredValue::wideText(nicks[i]));
+        ASSERT_TRUE(waitForReports(before + i + 1));
+    }
+    ASSERT_TRUE(waitForRows(4));
+    HWND w = findRecentChanges();
+    struct Step {
+        const wchar_t* search;
+        int rows;
+    };
+    const Step steps[] = {
+        {L"\u03AC\u03BD\u03BD\u03B1", 2},  // άννα: her two rows
+        {L"\u0219TEFAN", 2},
+        {L"nguy\u1EC5n", 2},  // her nickname, and the old value of her next one
+        {L"\u0491\u0410\u041D\u041D\u0410", 2},
+        {L"\u0561\u0580\u0561\u0574", 1},
+        {L"\U00010428\U00010429", 1},
+        {L"\U00010429\U00010428", 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(utf8(step.search));
+        SetWindowTextW(GetDlgItem(w, IDC_RECENT_SEARCH), step.search);
+        EXPECT_EQ(rows(), step.rows);
+    }
+}
+
+// However fast the reports come, the worker posts the window one wake-up
+// until it has refreshed: the host's queue never holds two.
+TEST_F(DllRecentChanges, ABurstLeavesAtMostOneWakeUpPending)
+{
+    start();
+    openFromMainMenu();
+    HWND w = findRecentChanges();
+    for (const char* type : {"NickHistory"})
+        host.database.write(nullptr, "Kestrine", std::string(type) + "_Delay", StoredValue::word(0));
+    std::vector<ContactHandle> many;
+    for (int i = 0; i < 50; ++i) many.push_back(addContact("c" + std::to_string(i), "ICQ"));
+    int mostPending = 0;
+    for (int round = 0; round < 4; ++round) {
+        for (size_t i = 0; i < many.size(); ++i)
+            host.database.write(many[i], "ICQ", "Nick", StoredValue::wideText(u"n" + std::u16string(1, u'a' + round)));
+        for (int look = 0; look < 20; ++look) {
+            Sleep(5);
+            int pending = 0;
+            MSG message;
+            std::vector<MSG> taken;
+            while (PeekMessageW(&message, w, WM_APP + 1, WM_APP + 1, PM_REMOVE)) taken.push_back(message);
+            pending = static_cast<int>(taken.size());
+            for (const MSG& m : taken) PostMessageW(m.hwnd, m.message, m.wParam, m.lParam);
+            mostPending = std::max(mostPending, pending);
+            pumpUntil([] { return true; }, 0);
+        }
+    }
+    EXPECT_LE(mostPending, 1);
+    EXPECT_TRUE(pumpUntil([&] { return rows() == 200; }, 10000)) << "every report shown in the end";
 }
 
 // The save dialog is the system's, modal on the window's thread: a helper
