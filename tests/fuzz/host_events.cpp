@@ -3,9 +3,11 @@
 // biased to the watched ones and to Kestrine's own module, every value type,
 // hostile values), virtual-clock waits, acknowledgements, contacts added,
 // menus opened and their items chosen, popups clicked, the recent-changes
-// window opened and read, and the pre-shutdown event at any point; then the
-// host unloads the plug-in. Checked on every input: no crash, no report
-// once shutdown has begun, every host block given back, every thread ended.
+// window opened and read, a restart of the host on the same profile, and
+// the pre-shutdown event at any point, with the journal on or off over a
+// journal file of any bytes; then the host unloads the plug-in. Checked on
+// every input: no crash, no report and no journal line once shutdown has
+// begun, every host block given back, every thread ended.
 #include "host/host_clock.h"
 #include "host/host_names.h"
 #include "host/memory.h"
@@ -14,15 +16,30 @@
 #include "host/settings_keys.h"
 #include "host/sim_host.h"
 #include "linked_plugin.h"
+#include "platform/seams.h"
 #include "support/fuzz_input.h"
 
 #include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
 SimHost& host = SimHost::instance();
+// The files the plug-in writes (its journal) lie in a folder of this run's
+// own, named to the platform layer by the environment, so nothing of it is
+// held in memory the leak check would count; removed as the process ends.
+std::string driveRoot;
+
+void removeDriveRoot()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(driveRoot, ignored);
+}
 
 const std::vector<uint32_t> startTicks = {3600000, 0, 20000, 0xFFFFFFFFu - 40000, 0x7FFFFFF0u};
 const std::vector<std::string> watchedSettings = {"MirVer", "ListeningTo", "Nick", "Status",
@@ -103,9 +120,37 @@ void storeCalmOptions(FuzzInput& in)
     }
 }
 
+std::filesystem::path journalFile()
+{
+    char path[4096];
+    platformFileSystemPath(u"C:\\Profile\\Log\\kestrine-journal.txt", path, sizeof path);
+    return std::filesystem::u8path(path);
+}
+
+std::string journalBytes()
+{
+    std::ifstream in(journalFile(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The journal switched on, its bound small, over a file of any bytes, often
+// one that starts as a journal does.
+void prepareJournal(FuzzInput& in)
+{
+    host.database.write(nullptr, "Kestrine", "RecentChangesJournal", StoredValue::byte(in.chance(230) ? 1 : in.byte()));
+    if (in.chance(128)) host.database.write(nullptr, "Kestrine", "RecentChangesJournalSize", StoredValue::dword(in.below(40000)));
+    if (in.chance(128)) return;
+    std::filesystem::create_directories(journalFile().parent_path());
+    std::ofstream out(journalFile(), std::ios::binary);
+    if (in.chance(160)) out << "Kestrine journal 1\r\n";
+    out << in.bytes();
+}
+
 void setUpHost(FuzzInput& in, std::vector<ContactHandle>& contacts)
 {
     host.reset(in.pick(startTicks));
+    std::error_code ignored;
+    std::filesystem::remove_all(journalFile().parent_path(), ignored);  // no file of an earlier input
     const uint16_t bits = in.word();
     CompanionSet companions;
     companions.historyEvents = bits & 1;
@@ -123,6 +168,7 @@ void setUpHost(FuzzInput& in, std::vector<ContactHandle>& contacts)
     companions.dbEditor = bits & 4096;
     host.setCompanions(companions);
     if (bits & 8192) storeCalmOptions(in);  // before Load, as a profile holds them
+    if (bits & 16384) prepareJournal(in);
     for (const std::string& name : protocolNames) {
         SimProtocol protocol;
         protocol.name = name;
@@ -177,6 +223,17 @@ size_t reportsSoFar()
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestrine-fuzz-XXXXXX").string();
+    if (mkdtemp(&pattern[0])) {
+        driveRoot = pattern;
+        setenv("KESTRINE_DRIVE_ROOT", driveRoot.c_str(), 1);
+        std::atexit(removeDriveRoot);
+    }
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
@@ -186,10 +243,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!host.load(linkedPluginExports())) std::abort();
     bool modulesLoaded = false, shutDown = false;
     size_t reportsAtShutdown = 0;
+    std::string journalAtShutdown;
 
     for (int step = 0; step < 96 && !in.empty(); ++step) {
         ContactHandle contact = in.chance(8) ? nullptr : contacts[in.below(static_cast<uint32_t>(contacts.size()))];
-        switch (in.below(13)) {
+        switch (in.below(14)) {
         case 0:
         case 1:
         case 2: {
@@ -241,14 +299,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 host.shutdown();
                 shutDown = true;
                 reportsAtShutdown = reportsSoFar();
+                journalAtShutdown = journalBytes();
             }
             break;
         case 11: useRecentChanges(in, contact); break;
+        case 12:
+            // The host closed and started again on the same profile: what
+            // the journal holds is read back.
+            if (!shutDown && modulesLoaded && in.chance(64)) {
+                host.restart();
+                if (!host.load(linkedPluginExports())) std::abort();
+                host.modulesLoaded();
+                hostclock::settle();
+            }
+            break;
         default:
             if (!shutDown) host.openOptions();
             break;
         }
         if (shutDown && reportsSoFar() != reportsAtShutdown) std::abort();  // a report once shutdown began
+        if (shutDown && journalBytes() != journalAtShutdown) std::abort();  // a line written after pre-shutdown
         if (!modulesLoaded && step == 0) {
             host.modulesLoaded();
             modulesLoaded = true;

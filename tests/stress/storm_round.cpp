@@ -13,6 +13,7 @@
 #include "linked_plugin.h"
 #include "options/type_options.h"
 #include "platform/seams.h"
+#include "recent_changes/journal_line.h"
 #include "recent_changes/recent_changes.h"
 #include "support/full_protocol.h"
 #include "tracking/tracked_types.h"
@@ -20,6 +21,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -44,6 +47,7 @@ constexpr uint64_t WRITES_AFTER_UNLOAD_EACH = 20;
 struct RoundState {
     std::atomic<bool> preShutdownReturned{false};
     uintmax_t logBytesAtShutdown = 0;  // written by the main thread before the flag above
+    std::string journalAtShutdown;       // the same
     std::atomic<bool> unloaded{false};
     std::atomic<bool> stopWriters{false};
     std::atomic<uint64_t> writes{0}, writesAfterShutdown{0};
@@ -70,11 +74,39 @@ uintmax_t logFileBytes()
     return error ? 0 : bytes;
 }
 
+// The journal's bytes, empty when there is none.
+std::string journalBytes()
+{
+    char path[1024];
+    if (platformFileSystemPath(u"C:\\Profile\\Log\\kestrine-journal.txt", path, sizeof path) >= sizeof path) return "";
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every line of the journal whole: the header, then lines of the format.
+std::string checkJournal(const std::string& bytes)
+{
+    if (bytes.empty()) return "";
+    const std::string header = std::string(JOURNAL_HEADER) + JOURNAL_LINE_BREAK;
+    if (bytes.compare(0, header.size(), header) != 0) return "the journal does not start with its header";
+    size_t at = header.size();
+    while (at < bytes.size()) {
+        const size_t end = bytes.find(JOURNAL_LINE_BREAK, at);
+        if (end == std::string::npos) return "the journal ends in a cut line";
+        JournalLine line;
+        if (!decodeJournalLine(bytes.data() + at, end - at, line))
+            return "a journal line is not whole: " + bytes.substr(at, std::min<size_t>(end - at, 80));
+        at = end + 2;
+    }
+    return "";
+}
+
 int HOSTAPI markPreShutdownReturned(WParam, LParam)
 {
     // Hooked after the plug-in's own handler, so this runs once that returned.
     if (!activeRound) return 0;
     activeRound->logBytesAtShutdown = logFileBytes();
+    activeRound->journalAtShutdown = journalBytes();
     activeRound->preShutdownReturned.store(true);
     return 0;
 }
@@ -336,6 +368,11 @@ void writeStartingOptions(SimHost& host, Rng& rng)
         host.database.write(nullptr, "Kestrine", "StatusHistory_CalmMinutes", StoredValue::word(1));
         host.database.write(nullptr, "Kestrine", "RecentChangesLimit", StoredValue::dword(rng() % 2 ? 50 : 1000));
     }
+    // Half the rounds journal every report, in a file small enough to roll over.
+    if (rng() % 2) {
+        host.database.write(nullptr, "Kestrine", "RecentChangesJournal", StoredValue::byte(1));
+        host.database.write(nullptr, "Kestrine", "RecentChangesJournalSize", StoredValue::dword(16384));
+    }
 }
 
 // Allocation faults of a round: from `atMs` into the storm (negative: from
@@ -508,6 +545,10 @@ StormRound runStormRound(uint64_t seed, const StormSettings& settings)
     } else if (round.preShutdownReturned.load() && logFileBytes() != round.logBytesAtShutdown) {
         result.failure = "the log file grew from " + std::to_string(round.logBytesAtShutdown) + " to " +
                          std::to_string(logFileBytes()) + " bytes after pre-shutdown returned";
+    } else if (round.preShutdownReturned.load() && journalBytes() != round.journalAtShutdown) {
+        result.failure = "the journal changed after pre-shutdown returned";
+    } else if (!checkJournal(journalBytes()).empty()) {
+        result.failure = checkJournal(journalBytes());
     } else if (simmemory::liveBlocks() != blocksBefore) {
         result.failure = std::to_string(simmemory::liveBlocks()) + " live host blocks after unload, " +
                          std::to_string(blocksBefore) + " before load";
