@@ -20,6 +20,7 @@
 #include "plugin/options_dialog.h"
 #include "plugin/updater_registration.h"
 #include "popups/popups.h"
+#include "recent_changes/journal.h"
 #include "recent_changes/recent_changes.h"
 #include "recent_changes/recent_changes_menu.h"
 #include "recent_changes/recent_changes_window.h"
@@ -65,6 +66,7 @@ HookHandle optionsDialogHook = nullptr;
 const QueuedCallKinds queuedCallKinds = {
     {runPendingChange, dropPendingChange},  // CALL_EXAMINATION
     {runCalmCall, dropCalmCall},            // CALL_CALM_RULES
+    {runJournalWrite, dropJournalWrite},    // CALL_JOURNAL
 };
 
 }  // namespace
@@ -118,6 +120,9 @@ int HOSTAPI onModulesLoaded(WParam, LParam)
 
 int HOSTAPI onPreShutdown(WParam, LParam)
 {
+    // The journal's last lines land before shutdown begins: from then on
+    // nothing is written.
+    writeJournalNow();
     markShutdownBegun();
     closeQueue();
     // The window first: it takes its wake-up away before it goes, and it

@@ -3,10 +3,13 @@
 //
 // DESIGN. One mutex guards the journal's state and every file operation on
 // it, so the worker's appends, the window's switch and "Clear", and
-// pre-shutdown never meet half-way; nothing else is done under it. The file
-// is opened and closed for every line, as the log file is, so a file that
-// failed once is simply tried again with the next line. Its size is kept
-// after the first look, so a line costs one append and no more. A file whose
+// pre-shutdown never meet half-way; nothing else is done under it. A report's
+// line waits in memory until the queue's journal call, due
+// JOURNAL_WRITE_DELAY_MS after the first line that waits, writes all that
+// waits in one append; a file operation per report would cost more than the
+// report. The file is opened and closed for every write, as the log file is,
+// so a file that failed once is simply tried again with the next. Its size
+// is kept after the first look. A file whose
 // first line is not this format's is never appended to: it is moved to the
 // previous file's place and the journal starts anew, so two formats never
 // share a file.
@@ -18,6 +21,8 @@
 #include "host/settings_keys.h"
 #include "host/wide_text.h"
 #include "platform/platform.h"
+#include "tracking/delayed_call_queue.h"
+#include "tracking/queue_gate.h"
 
 #include <algorithm>
 #include <atomic>
@@ -43,6 +48,8 @@ struct Journal {
     bool formatChecked = false;  // its first line was looked at since the opening
     bool endsInACutLine = false;  // a double fault left part of a line: the next begins with a line break
     std::atomic<size_t> skipped{0};  // lines the last opening passed over
+    std::string waiting;         // whole lines not written yet, oldest first
+    bool writeQueued = false;    // the queue holds the call that writes them
 };
 
 Journal journal;
@@ -100,19 +107,20 @@ bool lookAtFile()
     return true;
 }
 
-// Lock held: the bytes appended whole, behind the header when the file is
-// new, after a roll-over when they would not fit.
-void appendLocked(const std::string& bytes)
+// Lock held: whole lines appended in one write, behind the header when the
+// file is new, after a roll-over when they would not fit. Lines that fail
+// are not tried again.
+void appendLinesLocked(const char* bytes, size_t size)
 {
-    if (!journal.open || !journal.on.load() || !journal.file[0] || shutdownHasBegun()) return;
+    if (size == 0 || !journal.open || !journal.on.load() || !journal.file[0] || shutdownHasBegun()) return;
     makeFolderOf(journal.file);
     if (!lookAtFile()) return;
-    if (journal.size > 0 && journal.size + bytes.size() > journal.maxSize && !rollOver()) return;  // the bound holds
+    if (journal.size > 0 && journal.size + size > journal.maxSize && !rollOver()) return;  // the bound holds
     std::string out;
     try {
         if (journal.endsInACutLine) out += JOURNAL_LINE_BREAK;
         if (journal.size == 0) out += headerLine();
-        out += bytes;
+        out.append(bytes, size);
     } catch (const std::bad_alloc&) {
         return;
     }
@@ -128,12 +136,58 @@ void appendLocked(const std::string& bytes)
     }
 }
 
+// Lock held: what waits, in writes that each fit the bound (a file never
+// grows past it, and rolls over between two lines).
+void writeWaitingLocked()
+{
+    const std::string& lines = journal.waiting;
+    size_t at = 0;
+    while (at < lines.size()) {
+        const uint64_t room = journal.sizeKnown && journal.size < journal.maxSize ? journal.maxSize - journal.size
+                                                                                : journal.maxSize;
+        size_t end = at;
+        for (;;) {
+            const size_t next = lines.find('\n', end);
+            const size_t lineEnd = next == std::string::npos ? lines.size() : next + 1;
+            if (end > at && lineEnd - at > room) break;  // the rest goes in the next write, after a roll-over
+            end = lineEnd;
+            if (end >= lines.size()) break;
+        }
+        appendLinesLocked(lines.data() + at, end - at);
+        at = end;
+    }
+    journal.waiting.clear();
+}
+
+// Lock held: a line to write soon, or at once when much waits.
+void addLineLocked(const std::string& bytes)
+{
+    if (!journal.open || !journal.on.load() || !journal.file[0] || shutdownHasBegun()) return;
+    try {
+        journal.waiting += bytes;
+    } catch (const std::bad_alloc&) {
+        return;  // the other outputs do not depend on it
+    }
+    if (journal.waiting.size() >= JOURNAL_BATCH_BYTES) {
+        writeWaitingLocked();
+        return;
+    }
+    if (journal.writeQueued) return;
+    QueueUse use;
+    if (use.queue() && use.queue()->add(JOURNAL_WRITE_DELAY_MS, nullptr, nullptr, CALL_JOURNAL))
+        journal.writeQueued = true;
+    else
+        writeWaitingLocked();  // no queue to wait on (tests, a closing one): at once
+}
+
 void markSessionStartLocked()
 {
     JournalLine start;
     start.kind = JOURNAL_SESSION_START;
     start.time = platformUnixTime();
-    appendLocked(encodeJournalLine(start));
+    writeWaitingLocked();
+    const std::string line = encodeJournalLine(start);
+    appendLinesLocked(line.data(), line.size());
 }
 
 // The whole of a file, or nothing when it cannot be read.
@@ -224,6 +278,8 @@ JournalReadBack openJournal(size_t newest)
         journal.file[0] = journal.previous[0] = 0;
     journal.sizeKnown = journal.formatChecked = journal.endsInACutLine = false;
     journal.skipped.store(0);
+    journal.waiting.clear();
+    journal.writeQueued = false;
     if (!journal.on.load() || !journal.file[0]) return back;
     try {
         // The newest from the file, the rest from the previous one, which is older.
@@ -251,6 +307,28 @@ void closeJournal()
     std::lock_guard<std::mutex> guard(journal.mutex);
     journal.open = false;
     journal.on.store(false);
+    journal.waiting.clear();  // a report made as shutdown began; nothing is written now
+    journal.waiting.shrink_to_fit();
+    journal.writeQueued = false;
+}
+
+void runJournalWrite(ContactHandle, void*)
+{
+    std::lock_guard<std::mutex> guard(journal.mutex);
+    journal.writeQueued = false;
+    writeWaitingLocked();
+}
+
+void dropJournalWrite(void*)
+{
+    std::lock_guard<std::mutex> guard(journal.mutex);
+    journal.writeQueued = false;
+}
+
+void writeJournalNow()
+{
+    std::lock_guard<std::mutex> guard(journal.mutex);
+    writeWaitingLocked();
 }
 
 bool journalIsOn() { return journal.on.load(std::memory_order_relaxed); }
@@ -260,29 +338,31 @@ void setJournalOn(bool on)
     std::lock_guard<std::mutex> guard(journal.mutex);
     if (!journal.open || shutdownHasBegun()) return;
     writeNumberSetting(nullptr, KESTRINE_MODULE, JOURNAL_ON_KEY, SETTING_BYTE, on ? 1 : 0);
+    if (!on) writeWaitingLocked();  // what came while it was on
     if (journal.on.exchange(on) == on || !on) return;
     journal.sizeKnown = journal.formatChecked = false;
     markSessionStartLocked();
 }
 
-void appendToJournal(const JournalLine& line)
+void appendToJournal(const JournalReport& report)
 {
     if (!journalIsOn()) return;
     std::string bytes;
     try {
-        bytes = encodeJournalLine(line);
+        bytes = encodeJournalReport(report);
     } catch (const std::bad_alloc&) {
         return;  // the other outputs do not depend on it
     }
     if (bytes.empty()) return;
     std::lock_guard<std::mutex> guard(journal.mutex);
-    appendLocked(bytes);
+    addLineLocked(bytes);
 }
 
 void startJournalAfresh()
 {
     std::lock_guard<std::mutex> guard(journal.mutex);
     if (!journal.open || !journal.on.load() || !journal.file[0] || shutdownHasBegun()) return;
+    journal.waiting.clear();  // lines of what was cleared
     platformDeleteFile(journal.previous);
     platformDeleteFile(journal.file);
     journal.sizeKnown = journal.formatChecked = journal.endsInACutLine = false;

@@ -4,6 +4,7 @@
 // written and the file is left alone.
 #pragma once
 
+#include "host/host_api.h"
 #include "recent_changes/journal_line.h"
 
 #include <cstddef>
@@ -44,9 +45,19 @@ size_t journalLinesSkipped();
 // session's start is marked in the file.
 void setJournalOn(bool on);
 
-// The worker, for each report (dispatch's observer): appends its line when
-// journaling is on. The line lands whole or not at all, as the log file's.
-void appendToJournal(const JournalLine& line);
+// The worker, for each report (dispatch's observer): when journaling is on,
+// its line is written within JOURNAL_WRITE_DELAY_MS, with the others of that
+// time in one append, so a burst costs one file operation, not one per
+// report. Each line lands whole or not at all, as the log file's.
+constexpr uint32_t JOURNAL_WRITE_DELAY_MS = 200;
+constexpr size_t JOURNAL_BATCH_BYTES = 64 * 1024;  // written at once when this much waits
+void appendToJournal(const JournalReport& report);
+// The queue's call (CALL_JOURNAL), on the worker: writes what waits. Dropped
+// unrun at teardown, it leaves it to writeJournalNow.
+void runJournalWrite(ContactHandle contact, void* param);
+void dropJournalWrite(void* param);
+// Pre-shutdown, first of all, main thread: writes what waits.
+void writeJournalNow();
 
 // The window's "Clear", main thread: with journaling on, the files are
 // deleted and the journal starts afresh with this session's start.

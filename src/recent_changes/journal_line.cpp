@@ -16,10 +16,19 @@ constexpr char REMOVAL_MARK = 'r';
 constexpr size_t REPORT_FIELDS = 9;   // mark, time, contact, name, type, change or removal, old, new, message
 constexpr size_t SESSION_FIELDS = 2;  // mark, time
 
-void appendText(std::string& out, const std::u16string& text)
+void appendText(std::string& out, std::u16string_view text)
 {
-    std::string bytes;
-    appendUtf16AsUtf8(bytes, text.data(), text.size());
+    const size_t start = out.size();
+    appendUtf16AsUtf8(out, text.data(), text.size());
+    // Most texts hold nothing to escape: only then is the tail rewritten.
+    size_t escapes = 0;
+    for (size_t i = start; i < out.size(); ++i) {
+        const char c = out[i];
+        escapes += c == '\\' || c == '\t' || c == '\r' || c == '\n';
+    }
+    if (escapes == 0) return;
+    const std::string bytes = out.substr(start);
+    out.resize(start);
     for (char c : bytes) {
         switch (c) {
         case '\\': out += "\\\\"; break;
@@ -117,15 +126,30 @@ bool isField(const Field& field, const char* text) { return field.size == std::s
 
 std::string encodeJournalLine(const JournalLine& line)
 {
-    std::string out;
     if (line.kind == JOURNAL_SESSION_START) {
+        std::string out;
         out += SESSION_MARK;
         out += '\t';
         appendNumber(out, static_cast<uint64_t>(line.time < 0 ? 0 : line.time), false);
         return out += JOURNAL_LINE_BREAK;
     }
+    JournalReport report;
+    report.time = line.time;
+    report.contact = line.contact;
+    report.name = line.name;
+    report.typeIndex = line.typeIndex;
+    report.isRemoval = line.isRemoval;
+    report.oldValue = line.oldValue;
+    report.newValue = line.newValue;
+    report.message = line.message;
+    return encodeJournalReport(report);
+}
+
+std::string encodeJournalReport(const JournalReport& line)
+{
+    std::string out;
     if (line.typeIndex < 0 || line.typeIndex >= TRACKED_TYPE_COUNT) return out;
-    out.reserve(64 + 2 * (line.name.size() + line.oldValue.size() + line.newValue.size() + line.message.size()));
+    out.reserve(64 + 3 * (line.name.size() + line.oldValue.size() + line.newValue.size() + line.message.size()));
     out += REPORT_MARK;
     out += '\t';
     appendNumber(out, static_cast<uint64_t>(line.time < 0 ? 0 : line.time), false);
@@ -137,9 +161,9 @@ std::string encodeJournalLine(const JournalLine& line)
     out += trackedTypes[line.typeIndex].name;
     out += '\t';
     out += line.isRemoval ? REMOVAL_MARK : CHANGE_MARK;
-    for (const std::u16string* text : {&line.oldValue, &line.newValue, &line.message}) {
+    for (std::u16string_view text : {line.oldValue, line.newValue, line.message}) {
         out += '\t';
-        appendText(out, *text);
+        appendText(out, text);
     }
     return out += JOURNAL_LINE_BREAK;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The file's first line, without its line break: the format and its version.
 constexpr char JOURNAL_HEADER[] = "Kestrine journal 1";
@@ -26,9 +27,20 @@ struct JournalLine {
     std::u16string message;
 };
 
+// A report as the worker has it, its texts borrowed: encoded without a copy.
+struct JournalReport {
+    int64_t time = 0;
+    uint64_t contact = 0;
+    std::u16string_view name;
+    int typeIndex = 0;
+    bool isRemoval = false;
+    std::u16string_view oldValue, newValue, message;
+};
+
 // The line's bytes, its line break included. A report of a type index out
 // of range makes no line (empty).
 std::string encodeJournalLine(const JournalLine& line);
+std::string encodeJournalReport(const JournalReport& report);
 
 // Reads one line, given without its line break. False for anything that is
 // not a line of this format exactly (a cut line, a foreign one, bytes that

@@ -100,13 +100,6 @@ void keepWithinBudget(std::vector<RecentChangePtr>& gone)
     }
 }
 
-std::u16string contactDisplayName(ContactHandle contact)
-{
-    const char16_t* name = callServiceForPointer<const char16_t>(hostnames::CLIST_GET_DISPLAY_NAME,
-                                                                 reinterpret_cast<WParam>(contact), CLIST_TEXT_WIDE);
-    return name ? name : u"";
-}
-
 // The contacts the host's database holds now, to tell a read-back report
 // whose handle no longer names one.
 std::set<ContactHandle> contactsNow()
@@ -249,20 +242,18 @@ void noteRecentChange(const Notification& report)
     const char16_t* message = variableNamed(variables, count, u"msg");
     const int64_t time = platformUnixTime();
     if (journalIsOn()) {
-        try {
-            JournalLine line;
-            line.time = time;
-            line.contact = reinterpret_cast<uintptr_t>(report.contact);
-            line.name = contactDisplayName(report.contact);
-            line.typeIndex = report.typeIndex;
-            line.isRemoval = report.isRemoval;
-            line.oldValue = oldValue ? oldValue : u"";
-            line.newValue = newValue ? newValue : u"";
-            line.message = message ? message : u"";
-            appendToJournal(line);
-        } catch (const std::bad_alloc&) {
-            // The list and the other outputs do not depend on it.
-        }
+        const char16_t* name = callServiceForPointer<const char16_t>(
+            hostnames::CLIST_GET_DISPLAY_NAME, reinterpret_cast<WParam>(report.contact), CLIST_TEXT_WIDE);
+        JournalReport line;
+        line.time = time;
+        line.contact = reinterpret_cast<uintptr_t>(report.contact);
+        line.name = name ? name : u"";
+        line.typeIndex = report.typeIndex;
+        line.isRemoval = report.isRemoval;
+        line.oldValue = oldValue ? oldValue : u"";
+        line.newValue = newValue ? newValue : u"";
+        line.message = message ? message : u"";
+        appendToJournal(line);
     }
     if (!keeping) return;
     std::shared_ptr<RecentChange> change;
@@ -279,22 +270,18 @@ void noteRecentChange(const Notification& report)
         return;
     }
     const size_t bytes = reportBytes(*change);
-    std::vector<RecentChangePtr> gone;  // pushed out by this one; let go after the lock
-    try {
-        gone.reserve(2);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
+    // Let go of after the lock: the one this pushes out, and those the budget takes.
+    RecentChangePtr pushedOut;
+    std::vector<RecentChangePtr> gone;
     // Closed since the look above: the ring has no room left then, and no
     // wake-up, so the report is just let go.
     std::lock_guard<PlatformMutex> guard(sink.mutex);
     change->sequence = ++sink.lastSequence;
     try {
-        RecentChangePtr pushedOut = sink.ring.push(std::move(change));
+        pushedOut = sink.ring.push(std::move(change));
         const bool kept = !pushedOut || pushedOut->sequence != sink.lastSequence;  // a ring of 0 hands it back
         if (kept) sink.keptBytes += bytes;
         if (kept && pushedOut) sink.keptBytes -= reportBytes(*pushedOut);
-        if (pushedOut) gone.push_back(std::move(pushedOut));
         keepWithinBudget(gone);
     } catch (const std::bad_alloc&) {
         return;

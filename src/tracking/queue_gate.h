@@ -13,6 +13,7 @@ class DelayedCallQueue;
 enum QueuedCallKindIndex : uint8_t {
     CALL_EXAMINATION,  // change detection: a real contact, a PendingChange as its param
     CALL_CALM_RULES,   // the calm rules: no contact, a param of their own
+    CALL_JOURNAL,      // the journal's lines waiting to be written: no contact, no param
     QUEUED_CALL_KIND_COUNT
 };
 

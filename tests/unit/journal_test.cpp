@@ -350,4 +350,31 @@ TEST_F(Journal, TheSwitchStopsAndStartsItAndClearStartsItAfresh)
     EXPECT_EQ(linesOf(journal()).size(), 2u) << "the header and this session's start, afresh";
 }
 
+// A file operation per report would cost more than the report: a burst's
+// lines wait for one append, and none is lost to shutdown.
+TEST_F(Journal, ABurstIsWrittenInOneAppendAndTheLastLinesBeforeShutdown)
+{
+    begin();
+    std::vector<ContactHandle> many;
+    for (int i = 0; i < 30; ++i) many.push_back(addContact("c" + std::to_string(i), "ICQ"));
+    nick(ann, u"first");
+    const size_t linesBefore = linesOf(journal()).size();
+    {
+        InjectedFaults opens{{OPEN_FILE, 1000}};  // counts the opens, fails none
+        for (ContactHandle c : many) host.database.write(c, "ICQ", "Nick", wide(u"burst"));
+        hostclock::settle();
+        wait(3000);  // every examination runs
+        EXPECT_EQ(linesOf(journal()).size(), linesBefore) << "the lines wait a moment";
+        wait(JOURNAL_WRITE_DELAY_MS);
+        EXPECT_EQ(1000 - state().passing[OPEN_FILE].load(), 1) << "one append for the burst";
+    }
+    EXPECT_EQ(linesOf(journal()).size(), linesBefore + many.size());
+    nick(ann, u"last");
+    write(bob, "ICQ", "Nick", wide(u"at shutdown"));
+    wait(3000);  // reported, not yet written
+    host.shutdown();
+    const std::string last = linesOf(journal()).back();
+    EXPECT_NE(last.find("\tbob\tNickHistory\tc\t<empty>\tat shutdown\t"), std::string::npos) << last;
+}
+
 }  // namespace
