@@ -282,7 +282,7 @@ void noteRecentChange(const Notification& report)
         const bool kept = !pushedOut || pushedOut->sequence != sink.lastSequence;  // a ring of 0 hands it back
         if (kept) sink.keptBytes += bytes;
         if (kept && pushedOut) sink.keptBytes -= reportBytes(*pushedOut);
-        keepWithinBudget(gone);
+        if (sink.keptBytes > sink.budget) keepWithinBudget(gone);  // rarely: long values only
     } catch (const std::bad_alloc&) {
         return;
     }

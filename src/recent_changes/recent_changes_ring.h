@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,16 +36,16 @@ public:
     // is handed back, so that the caller can let it go outside its lock; with
     // a capacity of 0 `change` itself comes back. Slots are made as reports
     // come, up to the capacity: a large limit costs nothing until it is used.
-    // Every step at either end costs the same however many are kept.
+    // A push and a drop of the oldest cost the same however many are kept.
     RecentChangePtr push(RecentChangePtr change);
     // Keeps the newest `capacity` reports.
     void setCapacity(size_t capacity);
     // Takes the oldest away and hands it back; null when the ring is empty.
     RecentChangePtr popOldest();
     // The oldest kept; `size()` above 0.
-    const RecentChangePtr& oldest() const { return newest(slots_.size() - 1); }
+    const RecentChangePtr& oldest() const { return newest(count_ - 1); }
     size_t capacity() const { return capacity_; }
-    size_t size() const { return slots_.size(); }
+    size_t size() const { return count_; }
     // 0 is the newest; `i` below size().
     const RecentChangePtr& newest(size_t i) const;
     // Appends to `out`, newest first, every report kept whose sequence number
@@ -55,6 +54,10 @@ public:
     void clear();
 
 private:
-    std::deque<RecentChangePtr> slots_;  // oldest first
+    // Circular: slots_[oldest_] is the oldest of the count_ kept. The slots
+    // grow as reports come, up to the capacity.
+    std::vector<RecentChangePtr> slots_;
+    size_t oldest_ = 0;
+    size_t count_ = 0;
     size_t capacity_;
 };

@@ -116,6 +116,44 @@ TEST(RecentChangesRing, ANewBoundKeepsTheNewestAndRingsOnFromThere)
     }
 }
 
+// The byte budget takes the oldest out one by one; what comes after fills
+// the room they left, in order, wherever the ring had wrapped.
+TEST(RecentChangesRing, TheOldestTakenOutLeaveRoomForTheNext)
+{
+    struct Case {
+        const char* name;
+        size_t capacity;
+        uint64_t before;  // pushed first
+        size_t takenOut;
+        uint64_t after;  // pushed then
+        std::vector<uint64_t> out;   // the ones taken out, in order
+        std::vector<uint64_t> held;  // newest first
+    };
+    const Case cases[] = {
+        {"not yet full", 5, 3, 1, 2, {1}, {5, 4, 3, 2}},
+        {"full and wrapped", 3, 5, 2, 1, {3, 4}, {6, 5}},
+        {"all taken out", 3, 4, 3, 2, {2, 3, 4}, {6, 5}},
+        {"more taken out than there are", 2, 1, 3, 0, {1}, {}},
+        {"filled past the bound again", 3, 4, 1, 3, {2}, {7, 6, 5}},
+        {"grown after taking out", 4, 3, 1, 3, {1}, {6, 5, 4, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecentChangesRing ring(c.capacity);
+        uint64_t n = 0;
+        while (n < c.before) ring.push(report(++n));
+        std::vector<uint64_t> out;
+        for (size_t i = 0; i < c.takenOut; ++i)
+            if (RecentChangePtr gone = ring.popOldest()) out.push_back(gone->sequence);
+        while (n < c.before + c.after) ring.push(report(++n));
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(held(ring), c.held);
+        if (ring.size()) {
+            EXPECT_EQ(ring.oldest()->sequence, c.held.back());
+        }
+    }
+}
+
 TEST(RecentChangesRing, AReportOutlivesTheRingWhileSomeoneHoldsIt)
 {
     RecentChangesRing ring(1);
