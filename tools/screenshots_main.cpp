@@ -138,36 +138,34 @@ int shootPages(SimHost& host, const std::string& folder, const std::string& titl
 // A session's worth of reports: the contacts come online, then change this
 // and that. Each is examined its 3 s after the write, on real time; the times
 // the host gives them are a fixed morning, a minute or so apart.
-void reportSomeChanges(SimHost& host)
+// The rows' times, as the host would give them: the screenshot's own day,
+// the real seconds between reports stretched so that they read as minutes.
+void stampRows(SimHost& host)
 {
-    static int calls = 0;
-    calls = 0;
-    host.services.create(hostnames::DB_TIMESTAMP_TO_STRING, [](WParam, LParam l) -> intptr_t {
+    host.services.create(hostnames::DB_TIMESTAMP_TO_STRING, [](WParam time, LParam l) -> intptr_t {
+        static int64_t first = 0;
+        const int64_t t = static_cast<int64_t>(time);
+        if (!first || t < first) first = t;
         auto* record = reinterpret_cast<TimestampRecord*>(l);
-        int seconds = 9 * 3600 + 12 * 60 + 83 * calls++;
+        const int64_t seconds = 9 * 3600 + 12 * 60 + 83 * (t - first);
         wchar_t text[32];
-        swprintf(text, 32, L"05.01.2026 %02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+        swprintf(text, 32, L"05.01.2026 %02d:%02d:%02d", static_cast<int>(seconds / 3600 % 24),
+                 static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
         for (int i = 0; i < record->size && (i == 0 || text[i - 1]); ++i) record->out[i] = static_cast<char16_t>(text[i]);
         return 0;
     });
-    struct Change {
-        const char* contact;
-        const char* module;  // null: the contact's protocol
-        const char* setting;
-        StoredValue value;
-        bool thenExamined;  // wait for this and the writes before it to be reported
-    };
-    const Change changes[] = {
-        {"Alice", nullptr, "Status", StoredValue::word(STATUS_ONLINE), false},
-        {"Bob", nullptr, "Status", StoredValue::word(STATUS_ONLINE), false},
-        {"Carol", nullptr, "Status", StoredValue::word(STATUS_ONLINE), true},
-        {"Alice", "CList", "StatusMsg", StoredValue::wideText(u"lunch, back at 2"), false},
-        {"Alice", nullptr, "Status", StoredValue::word(STATUS_AWAY), false},
-        {"Bob", nullptr, "Nick", StoredValue::wideText(u"Bobby"), false},
-        {"Carol", "CList", "StatusMsg", StoredValue::wideText(u"working from home"), false},
-        {"Erin", nullptr, "XStatusName", StoredValue::wideText(u"Coffee"), false},
-        {"Bob", nullptr, "Status", StoredValue::word(STATUS_OCCUPIED), true},
-    };
+}
+
+struct Change {
+    const char* contact;
+    const char* module;  // null: the contact's protocol
+    const char* setting;
+    StoredValue value;
+    bool thenExamined;  // wait for this and the writes before it to be reported
+};
+
+void report(SimHost& host, const std::vector<Change>& changes)
+{
     for (const Change& c : changes) {
         ContactHandle contact = host.database.findContact(c.contact);
         const std::string module = c.module ? c.module : host.database.contactProtocol(contact);
@@ -176,13 +174,52 @@ void reportSomeChanges(SimHost& host)
     }
 }
 
-// The recent-changes window of every contact, with a session's reports in it.
-int shootRecentChanges(SimHost& host, const std::string& folder)
+// The host closed and started again on the same profile, the DLL loaded afresh.
+bool restartHost(SimHost& host, const std::string& dll)
 {
+    host.restart();
+    unloadPluginLibrary();
+    for (const char* protocol : {"ICQ", "JABBER"}) host.setOwnStatus(protocol, STATUS_ONLINE);
+    PluginExports exports;
+    std::string error;
+    if (!loadPluginExports(dll, exports, error) || !host.load(exports)) return false;
+    host.modulesLoaded();
+    return true;
+}
+
+// The recent-changes window of every contact, the journal on: yesterday's
+// reports read back below the mark of today's start, and the rows new since
+// the window was last closed in bold.
+int shootRecentChanges(SimHost& host, const std::string& dll, const std::string& folder)
+{
+    DeleteFileW(L"C:\\Profile\\Log\\kestrine-journal.txt");  // nothing of an earlier run
+    DeleteFileW(L"C:\\Profile\\Log\\kestrine-journal.old.txt");
+    host.database.write(nullptr, "Kestrine", "RecentChangesJournal", StoredValue::byte(1));
+    if (!restartHost(host, dll)) return 0;
+    stampRows(host);
+    report(host, {
+                     {"Alice", nullptr, "Status", StoredValue::word(STATUS_ONLINE), false},
+                     {"Bob", nullptr, "Status", StoredValue::word(STATUS_ONLINE), false},
+                     {"Carol", nullptr, "Status", StoredValue::word(STATUS_ONLINE), true},
+                     {"Dave", nullptr, "Nick", StoredValue::wideText(u"David"), true},
+                 });
+    if (!restartHost(host, dll)) return 0;
+    stampRows(host);
     if (!host.chooseMenuItem(nullptr, "Recent changes", true)) return 0;
-    reportSomeChanges(host);
     pumpMessages(400);
     HWND window = FindWindowW(L"#32770", L"Recent changes");
+    if (window) SendMessageW(window, WM_CLOSE, 0, 0);  // seen: what comes next is new
+    report(host, {
+                     {"Alice", "CList", "StatusMsg", StoredValue::wideText(u"lunch, back at 2"), false},
+                     {"Alice", nullptr, "Status", StoredValue::word(STATUS_AWAY), true},
+                     {"Bob", nullptr, "Nick", StoredValue::wideText(u"Bobby"), false},
+                     {"Carol", "CList", "StatusMsg", StoredValue::wideText(u"working from home"), false},
+                     {"Erin", nullptr, "XStatusName", StoredValue::wideText(u"Coffee"), false},
+                     {"Bob", nullptr, "Status", StoredValue::word(STATUS_OCCUPIED), true},
+                 });
+    if (!host.chooseMenuItem(nullptr, "Recent changes", true)) return 0;
+    pumpMessages(600);
+    window = FindWindowW(L"#32770", L"Recent changes");
     if (!window) return 0;
     return shoot(window, fileNameOf(folder, "recent-changes"));
 }
@@ -210,7 +247,7 @@ int main(int argc, char** argv)
     host.modulesLoaded();
     int written = 0;
     for (const std::string& shot : shots)
-        written += shot == "Recent changes" ? shootRecentChanges(host, folder) : shootPages(host, folder, shot);
+        written += shot == "Recent changes" ? shootRecentChanges(host, argv[1], folder) : shootPages(host, folder, shot);
     host.shutdown();
     host.joinThreads();
     unloadPluginLibrary();

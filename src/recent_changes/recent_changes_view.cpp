@@ -16,10 +16,10 @@
 // The five fit the list at the window's default size, its scroll bar beside them.
 const RecentChangesColumnInfo recentChangesColumns[RECENT_COLUMN_COUNT] = {
     {u"Time", "RecentChangesTimeWidth", 76},
-    {u"Contact", "RecentChangesContactWidth", 66},
-    {u"Type", "RecentChangesTypeWidth", 64},
-    {u"Old value", "RecentChangesOldWidth", 88},
-    {u"New value", "RecentChangesNewWidth", 114},
+    {u"Contact", "RecentChangesContactWidth", 60},
+    {u"Type", "RecentChangesTypeWidth", 82},
+    {u"Old value", "RecentChangesOldWidth", 80},
+    {u"New value", "RecentChangesNewWidth", 108},
 };
 
 namespace {
