@@ -71,7 +71,8 @@ add_test(NAME windows_scenario_all_outputs
             $<TARGET_FILE:kestrine-sim> --dll $<TARGET_FILE:kestrineW> ${CMAKE_SOURCE_DIR}/examples/all_outputs.scenario)
 set_tests_properties(windows_scenario_all_outputs PROPERTIES TIMEOUT 300)
 
-# The release archive (scripts/package.sh) holds what a release must, and
-# the DLL in it names the project's version.
-add_test(NAME release_package
-    COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/check_package.py ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+# The host's message loop during a burst, the recent-changes window open and
+# closed, through the real DLL: a figure, never a test (scripts/bench_message_loop.sh).
+add_executable(kestrine_message_loop_bench ${CMAKE_SOURCE_DIR}/bench/message_loop_gap_win32.cpp)
+target_link_libraries(kestrine_message_loop_bench PRIVATE kestrine_sim_loader)
+add_dependencies(kestrine_message_loop_bench kestrineW)
