@@ -49,7 +49,9 @@ struct Journal {
     bool endsInACutLine = false;  // a double fault left part of a line: the next begins with a line break
     std::atomic<size_t> skipped{0};  // lines the last opening passed over
     std::string waiting;         // whole lines not written yet, oldest first
-    bool writeQueued = false;    // the queue holds the call that writes them
+    // The queue holds the call that writes them. Atomic: the queue's teardown
+    // clears it with the queue's lock held, and must not take this one then.
+    std::atomic<bool> writeQueued{false};
 };
 
 Journal journal;
@@ -172,10 +174,10 @@ void addLineLocked(const std::string& bytes)
         writeWaitingLocked();
         return;
     }
-    if (journal.writeQueued) return;
+    if (journal.writeQueued.load()) return;
     QueueUse use;
     if (use.queue() && use.queue()->add(JOURNAL_WRITE_DELAY_MS, nullptr, nullptr, CALL_JOURNAL))
-        journal.writeQueued = true;
+        journal.writeQueued.store(true);
     else
         writeWaitingLocked();  // no queue to wait on (tests, a closing one): at once
 }
@@ -279,7 +281,7 @@ JournalReadBack openJournal(size_t newest)
     journal.sizeKnown = journal.formatChecked = journal.endsInACutLine = false;
     journal.skipped.store(0);
     journal.waiting.clear();
-    journal.writeQueued = false;
+    journal.writeQueued.store(false);
     if (!journal.on.load() || !journal.file[0]) return back;
     try {
         // The newest from the file, the rest from the previous one, which is older.
@@ -309,21 +311,19 @@ void closeJournal()
     journal.on.store(false);
     journal.waiting.clear();  // a report made as shutdown began; nothing is written now
     journal.waiting.shrink_to_fit();
-    journal.writeQueued = false;
+    journal.writeQueued.store(false);
 }
 
 void runJournalWrite(ContactHandle, void*)
 {
     std::lock_guard<std::mutex> guard(journal.mutex);
-    journal.writeQueued = false;
+    journal.writeQueued.store(false);
     writeWaitingLocked();
 }
 
-void dropJournalWrite(void*)
-{
-    std::lock_guard<std::mutex> guard(journal.mutex);
-    journal.writeQueued = false;
-}
+// With the queue's lock held: the journal's own is not taken (the worker
+// takes the two the other way round); what waits is pre-shutdown's to write.
+void dropJournalWrite(void*) { journal.writeQueued.store(false); }
 
 void writeJournalNow()
 {
