@@ -78,6 +78,12 @@ void assign(std::u16string& out, const char16_t* text)
     out += CUT_MARK;
 }
 
+void assign(std::u16string& out, std::u16string&& text)
+{
+    if (text.size() <= RECENT_CHANGES_VALUE_CHARS) out = std::move(text);
+    else assign(out, text.c_str());
+}
+
 // What one kept report takes, roughly but alike for all: its record, its
 // shared block and its texts.
 size_t reportBytes(const RecentChange& change)
@@ -113,14 +119,14 @@ std::set<ContactHandle> contactsNow()
 
 // The reports read back, oldest first, as the list keeps them, numbered from
 // 1; the session starts among them into `sessions`.
-std::vector<std::shared_ptr<RecentChange>> readBackReports(const JournalReadBack& back,
+std::vector<std::shared_ptr<RecentChange>> readBackReports(JournalReadBack& back,
                                                            std::vector<RecentChangesSession>& sessions)
 {
     std::vector<std::shared_ptr<RecentChange>> out;
     if (back.reports == 0) return out;
     const std::set<ContactHandle> contacts = contactsNow();
     out.reserve(back.reports);
-    for (const JournalLine& line : back.lines) {
+    for (JournalLine& line : back.lines) {
         if (line.kind == JOURNAL_SESSION_START) {
             sessions.push_back({out.size() + 1, line.time});
             continue;
@@ -133,10 +139,10 @@ std::vector<std::shared_ptr<RecentChange>> readBackReports(const JournalReadBack
         change->isRemoval = line.isRemoval;
         change->earlierSession = true;
         change->contactGone = !contacts.count(change->contact);
-        assign(change->oldValue, line.oldValue.c_str());
-        assign(change->newValue, line.newValue.c_str());
-        assign(change->message, line.message.c_str());
-        change->contactName = line.name;
+        assign(change->oldValue, std::move(line.oldValue));
+        assign(change->newValue, std::move(line.newValue));
+        assign(change->message, std::move(line.message));
+        change->contactName = std::move(line.name);
         out.push_back(std::move(change));
     }
     return out;
@@ -151,7 +157,7 @@ void openRecentChanges()
     const size_t budget = std::max(RECENT_CHANGES_LEAST_BUDGET,
                                    static_cast<size_t>(readNumberSetting(nullptr, KESTRINE_MODULE, RECENT_CHANGES_BUDGET_KEY,
                                                                          RECENT_CHANGES_DEFAULT_BUDGET)));
-    const JournalReadBack back = openJournal(limit);
+    JournalReadBack back = openJournal(limit);
     RecentChangesRing fresh(limit);
     std::vector<RecentChangesSession> sessions;
     std::vector<std::shared_ptr<RecentChange>> earlier;
