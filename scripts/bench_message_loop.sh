@@ -8,4 +8,6 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" all
 "$top/scripts/build.sh" windows >/dev/null
 build="$top/build/windows"
-"$top/cmake/wine-run.sh" "$build/kestrine_message_loop_bench.exe" "$build/kestrineW.dll"
+# From the build tree, so the Wine prefix is the tests' own there.
+cd "$build"
+KESTRINE_BUILD_DIR="$build" "$top/cmake/wine-run.sh" "$build/kestrine_message_loop_bench.exe" "$build/kestrineW.dll"
