@@ -76,3 +76,8 @@ set_tests_properties(windows_scenario_all_outputs PROPERTIES TIMEOUT 300)
 add_executable(kestrine_message_loop_bench ${CMAKE_SOURCE_DIR}/bench/message_loop_gap_win32.cpp)
 target_link_libraries(kestrine_message_loop_bench PRIVATE kestrine_sim_loader)
 add_dependencies(kestrine_message_loop_bench kestrineW)
+
+# The release archive (scripts/package.sh) holds what a release must, and
+# the DLL in it names the project's version.
+add_test(NAME release_package
+    COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/check_package.py ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
