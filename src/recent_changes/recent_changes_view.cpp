@@ -81,15 +81,15 @@ int compareFolded(const std::u16string& a, const std::u16string& b)
     return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
-const RecentChange& noReport()
-{
-    static const RecentChange none = [] {
-        RecentChange change;
-        change.typeIndex = -1;
-        return change;
-    }();
-    return none;
-}
+// Made as the library loads, not at its first use: the Windows build keeps
+// no guard for statics made on first use.
+const RecentChange noReportAtAll = [] {
+    RecentChange change;
+    change.typeIndex = -1;
+    return change;
+}();
+
+const RecentChange& noReport() { return noReportAtAll; }
 
 }  // namespace
 
