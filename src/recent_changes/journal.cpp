@@ -27,7 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <mutex>
+#include <mutex>  // std::lock_guard
 #include <new>
 #include <string>
 
@@ -37,7 +37,7 @@ constexpr unsigned JOURNAL_PATH_SIZE = 1024;
 constexpr size_t HEADER_LOOK = sizeof JOURNAL_HEADER + 1;  // the header and its line break
 
 struct Journal {
-    std::mutex mutex;
+    PlatformMutex mutex;
     bool open = false;
     std::atomic<bool> on{false};  // readable without the lock: a report costs nothing while off
     uint32_t maxSize = JOURNAL_DEFAULT_SIZE;
@@ -161,15 +161,11 @@ void writeWaitingLocked()
     journal.waiting.clear();
 }
 
-// Lock held: a line to write soon, or at once when much waits.
-void addLineLocked(const std::string& bytes)
+bool takesLinesLocked() { return journal.open && journal.on.load() && journal.file[0] && !shutdownHasBegun(); }
+
+// Lock held: what waits is written soon, or at once when much waits.
+void writeWaitingSoonLocked()
 {
-    if (!journal.open || !journal.on.load() || !journal.file[0] || shutdownHasBegun()) return;
-    try {
-        journal.waiting += bytes;
-    } catch (const std::bad_alloc&) {
-        return;  // the other outputs do not depend on it
-    }
     if (journal.waiting.size() >= JOURNAL_BATCH_BYTES) {
         writeWaitingLocked();
         return;
@@ -270,7 +266,7 @@ bool readJournalBytes(const char* bytes, size_t size, size_t newest, JournalRead
 JournalReadBack openJournal(size_t newest)
 {
     JournalReadBack back;
-    std::lock_guard<std::mutex> guard(journal.mutex);
+    std::lock_guard<PlatformMutex> guard(journal.mutex);
     journal.open = true;
     journal.on.store(readByteSetting(nullptr, KESTRINE_MODULE, JOURNAL_ON_KEY, 0) != 0);
     journal.maxSize = std::max(JOURNAL_LEAST_SIZE, readNumberSetting(nullptr, KESTRINE_MODULE, JOURNAL_SIZE_KEY,
@@ -306,7 +302,7 @@ size_t journalLinesSkipped() { return journal.skipped.load(); }
 
 void closeJournal()
 {
-    std::lock_guard<std::mutex> guard(journal.mutex);
+    std::lock_guard<PlatformMutex> guard(journal.mutex);
     journal.open = false;
     journal.on.store(false);
     journal.waiting.clear();  // a report made as shutdown began; nothing is written now
@@ -316,7 +312,7 @@ void closeJournal()
 
 void runJournalWrite(ContactHandle, void*)
 {
-    std::lock_guard<std::mutex> guard(journal.mutex);
+    std::lock_guard<PlatformMutex> guard(journal.mutex);
     journal.writeQueued.store(false);
     writeWaitingLocked();
 }
@@ -327,7 +323,7 @@ void dropJournalWrite(void*) { journal.writeQueued.store(false); }
 
 void writeJournalNow()
 {
-    std::lock_guard<std::mutex> guard(journal.mutex);
+    std::lock_guard<PlatformMutex> guard(journal.mutex);
     writeWaitingLocked();
 }
 
@@ -335,7 +331,7 @@ bool journalIsOn() { return journal.on.load(std::memory_order_relaxed); }
 
 void setJournalOn(bool on)
 {
-    std::lock_guard<std::mutex> guard(journal.mutex);
+    std::lock_guard<PlatformMutex> guard(journal.mutex);
     if (!journal.open || shutdownHasBegun()) return;
     writeNumberSetting(nullptr, KESTRINE_MODULE, JOURNAL_ON_KEY, SETTING_BYTE, on ? 1 : 0);
     if (!on) writeWaitingLocked();  // what came while it was on
@@ -347,20 +343,22 @@ void setJournalOn(bool on)
 void appendToJournal(const JournalReport& report)
 {
     if (!journalIsOn()) return;
-    std::string bytes;
+    // Encoded straight behind what waits: no copy of the line of its own.
+    std::lock_guard<PlatformMutex> guard(journal.mutex);
+    if (!takesLinesLocked()) return;
+    const size_t before = journal.waiting.size();
     try {
-        bytes = encodeJournalReport(report);
+        appendJournalReport(journal.waiting, report);
     } catch (const std::bad_alloc&) {
-        return;  // the other outputs do not depend on it
+        journal.waiting.resize(before);  // no part of a line; the other outputs do not depend on it
+        return;
     }
-    if (bytes.empty()) return;
-    std::lock_guard<std::mutex> guard(journal.mutex);
-    addLineLocked(bytes);
+    if (journal.waiting.size() != before) writeWaitingSoonLocked();
 }
 
 void startJournalAfresh()
 {
-    std::lock_guard<std::mutex> guard(journal.mutex);
+    std::lock_guard<PlatformMutex> guard(journal.mutex);
     if (!journal.open || !journal.on.load() || !journal.file[0] || shutdownHasBegun()) return;
     journal.waiting.clear();  // lines of what was cleared
     platformDeleteFile(journal.previous);
