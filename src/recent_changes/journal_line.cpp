@@ -16,41 +16,57 @@ constexpr char REMOVAL_MARK = 'r';
 constexpr size_t REPORT_FIELDS = 9;   // mark, time, contact, name, type, change or removal, old, new, message
 constexpr size_t SESSION_FIELDS = 2;  // mark, time
 
-void appendText(std::string& out, std::u16string_view text)
+// The letter behind the backslash of an escaped byte, or 0 for one written as it is.
+constexpr char escapeOf(char16_t c)
 {
-    const size_t start = out.size();
-    appendUtf16AsUtf8(out, text.data(), text.size());
-    // Most texts hold nothing to escape: only then is the tail rewritten.
-    size_t escapes = 0;
-    for (size_t i = start; i < out.size(); ++i) {
-        const char c = out[i];
-        escapes += c == '\\' || c == '\t' || c == '\r' || c == '\n';
-    }
-    if (escapes == 0) return;
-    const std::string bytes = out.substr(start);
-    out.resize(start);
-    for (char c : bytes) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        default: out += c;
+    return c == u'\\' ? '\\' : c == u'\t' ? 't' : c == u'\r' ? 'r' : c == u'\n' ? 'n' : 0;
+}
+
+// The text as UTF-8 (host/utf8.h's rules: an unpaired surrogate is U+FFFD)
+// with its escapes, at `p`, which has room for 3 bytes a unit (an escape
+// takes 2); the byte after it. It runs for every text of every report, so
+// it stays a plain loop.
+char* writeText(char* p, std::u16string_view text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0x80) {
+            p = writeUtf16UnitAsUtf8(p, text.data(), i, text.size());
+        } else if (const char escape = escapeOf(c)) {
+            *p++ = '\\';
+            *p++ = escape;
+        } else {
+            *p++ = static_cast<char>(c);
         }
     }
+    return p;
+}
+
+constexpr size_t NUMBER_ROOM = 22;  // "0x" and 16 hex digits, or 20 decimal ones
+
+// The number in decimal, or in hex behind "0x", at `p`; the byte after it.
+char* writeNumber(char* p, uint64_t value, bool hex)
+{
+    char digits[NUMBER_ROOM];  // filled from the end
+    char* first = digits + sizeof digits;
+    if (hex) {
+        do *--first = "0123456789ABCDEF"[value & 15];
+        while (value >>= 4);
+        *--first = 'x';
+        *--first = '0';
+    } else {
+        do *--first = static_cast<char>('0' + value % 10);
+        while (value /= 10);
+    }
+    const size_t length = static_cast<size_t>(digits + sizeof digits - first);
+    std::memcpy(p, first, length);
+    return p + length;
 }
 
 void appendNumber(std::string& out, uint64_t value, bool hex)
 {
-    char digits[24];
-    size_t n = 0;
-    const unsigned base = hex ? 16 : 10;
-    do {
-        digits[n++] = "0123456789ABCDEF"[value % base];
-        value /= base;
-    } while (value);
-    if (hex) out += "0x";
-    while (n) out += digits[--n];
+    char digits[NUMBER_ROOM];
+    out.append(digits, static_cast<size_t>(writeNumber(digits, value, hex) - digits));
 }
 
 // Strict UTF-8 of one field, its escapes undone; false on anything else.
@@ -148,24 +164,41 @@ std::string encodeJournalLine(const JournalLine& line)
 std::string encodeJournalReport(const JournalReport& line)
 {
     std::string out;
-    if (line.typeIndex < 0 || line.typeIndex >= TRACKED_TYPE_COUNT) return out;
-    out.reserve(64 + 3 * (line.name.size() + line.oldValue.size() + line.newValue.size() + line.message.size()));
-    out += REPORT_MARK;
-    out += '\t';
-    appendNumber(out, static_cast<uint64_t>(line.time < 0 ? 0 : line.time), false);
-    out += '\t';
-    appendNumber(out, line.contact, true);
-    out += '\t';
-    appendText(out, line.name);
-    out += '\t';
-    out += trackedTypes[line.typeIndex].name;
-    out += '\t';
-    out += line.isRemoval ? REMOVAL_MARK : CHANGE_MARK;
+    appendJournalReport(out, line);
+    return out;
+}
+
+void appendJournalReport(std::string& out, const JournalReport& line)
+{
+    if (line.typeIndex < 0 || line.typeIndex >= TRACKED_TYPE_COUNT) return;
+    // Written through a cursor into room made once: a journal line is made
+    // for every report, while the journal is on.
+    const char* typeName = trackedTypes[line.typeIndex].name;
+    const size_t typeLength = std::strlen(typeName), breakLength = std::strlen(JOURNAL_LINE_BREAK);
+    const size_t units = line.name.size() + line.oldValue.size() + line.newValue.size() + line.message.size();
+    const size_t start = out.size();
+    out.resize(start + 16 + 2 * NUMBER_ROOM + typeLength + breakLength + 3 * units);
+    char* const begin = &out[0];
+    char* p = begin + start;
+    *p++ = REPORT_MARK;
+    *p++ = '\t';
+    p = writeNumber(p, static_cast<uint64_t>(line.time < 0 ? 0 : line.time), false);
+    *p++ = '\t';
+    p = writeNumber(p, line.contact, true);
+    *p++ = '\t';
+    p = writeText(p, line.name);
+    *p++ = '\t';
+    std::memcpy(p, typeName, typeLength);
+    p += typeLength;
+    *p++ = '\t';
+    *p++ = line.isRemoval ? REMOVAL_MARK : CHANGE_MARK;
     for (std::u16string_view text : {line.oldValue, line.newValue, line.message}) {
-        out += '\t';
-        appendText(out, text);
+        *p++ = '\t';
+        p = writeText(p, text);
     }
-    return out += JOURNAL_LINE_BREAK;
+    std::memcpy(p, JOURNAL_LINE_BREAK, breakLength);
+    p += breakLength;
+    out.resize(static_cast<size_t>(p - begin));
 }
 
 bool decodeJournalLine(const char* bytes, size_t size, JournalLine& out)

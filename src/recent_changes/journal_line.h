@@ -41,6 +41,9 @@ struct JournalReport {
 // of range makes no line (empty).
 std::string encodeJournalLine(const JournalLine& line);
 std::string encodeJournalReport(const JournalReport& report);
+// The same, appended to `out` (which then grows by the line, or not at all
+// for a type out of range). May throw std::bad_alloc, leaving `out` longer.
+void appendJournalReport(std::string& out, const JournalReport& report);
 
 // Reads one line, given without its line break. False for anything that is
 // not a line of this format exactly (a cut line, a foreign one, bytes that
