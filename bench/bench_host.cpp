@@ -25,8 +25,11 @@ std::vector<ContactHandle> prepareHost(int contacts)
     host().addProtocol(protocol);
     std::vector<ContactHandle> handles;
     handles.reserve(static_cast<size_t>(contacts));
-    for (int i = 0; i < contacts; ++i)
+    // Every contact of a real contact list has a name to show.
+    for (int i = 0; i < contacts; ++i) {
         handles.push_back(host().database.addContact({"c" + std::to_string(i), "ICQ"}, false));
+        host().setDisplayName(handles.back(), "Contact " + std::to_string(i));
+    }
     return handles;
 }
 

@@ -1,6 +1,7 @@
 // The contact list: display names, the contact menu's and the main menu's
 // items, and status descriptions.
 #include "host/host_names.h"
+#include "host/kept_texts.h"
 #include "host/sim_host.h"
 #include "host/statuses.h"
 #include "text_convert.h"
@@ -8,32 +9,15 @@
 #include <map>
 #include <mutex>
 
-namespace {
-
-// Texts handed out live as long as the process: the contact list owns them.
-const void* keptText(const std::string& utf8, bool wide)
-{
-    static std::mutex mutex;
-    static std::map<std::string, std::pair<std::string, std::u16string>> kept;
-    std::lock_guard<std::mutex> guard(mutex);
-    auto& entry = kept[utf8];
-    if (entry.second.empty() && !utf8.empty()) {
-        entry.second = simUtf8ToUtf16(utf8);
-        entry.first = simWideToAnsi(entry.second);
-    }
-    return wide ? static_cast<const void*>(entry.second.c_str()) : static_cast<const void*>(entry.first.c_str());
-}
-
-}  // namespace
-
 void installContactListServices(SimHost& host)
 {
     SimHost* h = &host;
     host.services.create(hostnames::CLIST_GET_DISPLAY_NAME, [h](WParam w, LParam l) -> intptr_t {
         auto contact = reinterpret_cast<ContactHandle>(w);
-        std::string name = h->displayName(contact);
-        if (name.empty()) name = contact ? "(Unknown Contact)" : "Me";
-        return reinterpret_cast<intptr_t>(keptText(name, (l & CLIST_TEXT_WIDE) != 0));
+        const bool wide = (l & CLIST_TEXT_WIDE) != 0;
+        const void* name = h->displayNameText(contact, wide);
+        if (!name) name = keptText(contact ? "(Unknown Contact)" : "Me", wide);  // as the host names the unnamed
+        return reinterpret_cast<intptr_t>(name);
     });
     host.services.create(hostnames::CLIST_GET_STATUS_DESCRIPTION, [](WParam w, LParam l) -> intptr_t {
         const char* name = hostStatusName(static_cast<int>(w));

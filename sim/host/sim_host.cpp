@@ -3,6 +3,7 @@
 
 #include "host/host_clock.h"
 #include "host/host_names.h"
+#include "host/kept_texts.h"
 #include "host/memory.h"
 #include "text_convert.h"
 
@@ -234,15 +235,23 @@ int SimHost::subcontactCount(ContactHandle contact) const
 void SimHost::setDisplayName(ContactHandle contact, const std::string& utf8Name)
 {
     std::lock_guard<std::mutex> guard(mutex_);
-    std::u16string wide = simUtf8ToUtf16(utf8Name);
-    displayNames_[contact] = {simWideToAnsi(wide), wide};
+    displayNames_[contact] = {simUtf8ToUtf16(utf8Name), utf8Name.empty() ? nullptr : keptText(utf8Name, true),
+                              utf8Name.empty() ? nullptr : keptText(utf8Name, false)};
 }
 
 std::string SimHost::displayName(ContactHandle contact) const
 {
     std::lock_guard<std::mutex> guard(mutex_);
     auto found = displayNames_.find(contact);
-    return found == displayNames_.end() ? std::string() : simUtf16ToUtf8(found->second.second);
+    return found == displayNames_.end() ? std::string() : simUtf16ToUtf8(found->second.name);
+}
+
+const void* SimHost::displayNameText(ContactHandle contact, bool wide) const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto found = displayNames_.find(contact);
+    if (found == displayNames_.end()) return nullptr;
+    return wide ? found->second.keptWide : found->second.keptAnsi;
 }
 
 void SimHost::setHistoryTemplateEnabled(int eventType, int templateNumber, bool enabled)

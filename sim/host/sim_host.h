@@ -139,6 +139,10 @@ public:
     int subcontactCount(ContactHandle contact) const;
     void setDisplayName(ContactHandle contact, const std::string& utf8Name);
     std::string displayName(ContactHandle contact) const;
+    // The name as the contact list hands it out, a kept text (host/kept_texts.h),
+    // made when the name is set as the host's contact list caches it; null
+    // for a contact without one.
+    const void* displayNameText(ContactHandle contact, bool wide) const;
     // What the history-events companion answers for a template; on unless switched off.
     void setHistoryTemplateEnabled(int eventType, int templateNumber, bool enabled);
     bool isHistoryTemplateEnabled(int eventType, int templateNumber) const;
@@ -234,7 +238,12 @@ private:
     std::map<ContactHandle, ContactHandle> metaOf_;
     std::map<ContactHandle, std::vector<ContactHandle>> subsOf_;
     std::map<ContactHandle, ContactHandle> mostOnline_;
-    std::map<ContactHandle, std::pair<std::string, std::u16string>> displayNames_;
+    struct DisplayName {
+        std::u16string name;
+        const void* keptWide;
+        const void* keptAnsi;
+    };
+    std::map<ContactHandle, DisplayName> displayNames_;
     std::vector<SimMenuItem> menuItems_;
     std::set<std::pair<int, int>> disabledTemplates_;
     intptr_t nextMenuHandle_ = 1;
