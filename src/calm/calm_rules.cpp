@@ -164,7 +164,7 @@ bool burstHolds(const CalmOptions& o, const Notification& n, unsigned raising)
     if (!b.holding) {
         if (!limit) return false;
         const uint32_t now = platformTickCount();
-        const uint32_t windowMs = (o.CalmBurstSeconds ? o.CalmBurstSeconds : 1) * MS_PER_SECOND;
+        const uint32_t windowMs = o.CalmBurstSeconds * MS_PER_SECOND;  // loading holds it to 1 s at least
         while (b.recent.size() > limit) b.recent.pop_front();  // the count was lowered
         // The oldest of the last `limit` let through, less than W ago (the
         // unsigned difference holds across the counter's wrap): this is one more.

@@ -38,6 +38,21 @@ uint32_t readOptionNumber(const BoundOption& option)
 
 void loadByte(const BoundOption& option) { storeLowBytes(option.target, readOptionNumber(option), 1); }
 void loadWord(const BoundOption& option) { storeLowBytes(option.target, readOptionNumber(option), 2); }
+
+// The range its up-down control shows: a value stored out of it (by a
+// database editor, or an older version) would be used as the page never lets
+// it be, and cut to a word it could even wrap to a small one.
+void loadSpin(const BoundOption& option)
+{
+    uint32_t value = readOptionNumber(option);
+    const OptionsControl& row = *option.row;
+    if (SpinRowHasRange(row)) {
+        const uint32_t low = row.minValue > 0 ? static_cast<uint32_t>(row.minValue) : 0;
+        if (value < low) value = low;
+        if (value > row.maxValue) value = row.maxValue;
+    }
+    storeLowBytes(option.target, value, 2);
+}
 void loadDoubleWord(const BoundOption& option) { storeLowBytes(option.target, readOptionNumber(option), 4); }
 
 void loadText(const BoundOption& option)
@@ -61,7 +76,7 @@ void loadPath(const BoundOption& option)
 // notification (a path row even its own filling at opening).
 constexpr OptionsControlKindOps kindOps[] = {
     {OPT_CHECK, loadByte, EVERY_NOTIFICATION, false},
-    {OPT_SPIN, loadWord, EDIT_TEXT_CHANGED, false},
+    {OPT_SPIN, loadSpin, EDIT_TEXT_CHANGED, false},
     {OPT_COLOUR, loadDoubleWord, EVERY_NOTIFICATION, false},
     {OPT_RADIO, loadWord, EVERY_NOTIFICATION, false},
     {OPT_COMBO_INDEX, loadWord, LIST_SELECTION_CHANGED, false},
@@ -116,6 +131,8 @@ bool BindOption(const OptionsTable& table, const OptionsControl& row, OptionKey&
     out.protocolFilter = table.protocolFilter;
     return true;
 }
+
+bool SpinRowHasRange(const OptionsControl& row) { return row.kind == OPT_SPIN && row.maxValue > 0; }
 
 unsigned TextLengthOf(const OptionsControl& row)
 {

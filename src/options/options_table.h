@@ -113,12 +113,18 @@ const OptionsControlKindOps* OptionsControlKindOf(int32_t kind);
 enum OptionsCommandVerdict { COMMAND_MARKS_CHANGED, COMMAND_PASSES_OVER, COMMAND_ENDS_ROUND };
 OptionsCommandVerdict OptionsCommandVerdictOf(const OptionsControl& row, uint32_t notification, bool focused);
 
+// Whether a spin row holds its value to [minValue, maxValue] (as its
+// up-down control does, and loading does); a row with neither bound set has
+// no range and loads its setting's low word as it is.
+bool SpinRowHasRange(const OptionsControl& row);
+
 // A text row's buffer size in characters with the terminator: `maxValue`, or
 // 1024 when that is 0 or 1024 and above.
 unsigned TextLengthOf(const OptionsControl& row);
 
 // Reads every row with a target, in order, into the bound record. Missing or
-// unreadable settings give the row's default; text defaults are translated
+// unreadable settings give the row's default; a spin row's value (the
+// default too) is held to its range; text defaults are translated
 // first, path defaults are not. Texts too long for their row are cut, but a
 // path row whose absolute path does not fit (or whose stored path alone does
 // not) loads empty: a cut path would name another file.

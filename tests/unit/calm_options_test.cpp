@@ -7,6 +7,7 @@
 #include "text_convert.h"
 #include "tracking/tracked_types.h"
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -129,6 +130,55 @@ TEST_F(CalmOptionsTest, EachValueIsReadFromItsOwnKey)
     }
     EXPECT_EQ(utf8(o->CalmTemplate[TYPE_LISTENING]), "listening flaps");
     EXPECT_EQ(utf8(o->CalmTemplate[TYPE_NICKNAME]), "changed his/her nickname %count% times, now %new% (was %old%)");
+}
+
+// Every number of the page is held to the range its up-down control shows:
+// a window of more than 240 minutes would be used as it is (and from 35 792
+// on exceed the queue's reach and end at once), a burst of 0 seconds could
+// never be one.
+TEST_F(CalmOptionsTest, EveryNumberIsHeldToItsPagesRangeWhenLoaded)
+{
+    struct Stored {
+        const char* name;
+        uint32_t (*value)(const OptionsControl& row);
+        uint32_t (*expected)(const OptionsControl& row);
+    };
+    const Stored stores[] = {
+        {"one below the minimum", [](const OptionsControl& r) { return r.minValue > 0 ? r.minValue - 1u : 0u; },
+         [](const OptionsControl& r) { return static_cast<uint32_t>(r.minValue); }},
+        {"one above the maximum", [](const OptionsControl& r) { return r.maxValue + 1u; },
+         [](const OptionsControl& r) { return static_cast<uint32_t>(r.maxValue); }},
+        {"past the minutes the queue can wait", [](const OptionsControl&) { return 35792u; },
+         [](const OptionsControl& r) { return static_cast<uint32_t>(r.maxValue); }},
+    };
+    startPlugin();
+    for (const Stored& s : stores) {
+        SCOPED_TRACE(s.name);
+        int spinRows = 0;
+        for (const OptionsTable& table : pageTables())
+            for (int r = 0; r < table.count; ++r) {
+                const OptionsControl& row = table.rows[r];
+                if (row.kind != OPT_SPIN) continue;
+                ASSERT_TRUE(SpinRowHasRange(row)) << row.settingKey;
+                OptionKey key;
+                BoundOption option{};
+                ASSERT_TRUE(BindOption(table, row, key, option));
+                store(key, StoredValue::dword(s.value(row)));
+                ++spinRows;
+            }
+        ASSERT_GT(spinRows, 0);
+        InitCalmOptions();
+        std::shared_ptr<const CalmOptions> o = CalmOptionsOf();
+        for (const OptionsTable& table : pageTables())
+            for (int r = 0; r < table.count; ++r) {
+                const OptionsControl& row = table.rows[r];
+                if (row.kind != OPT_SPIN) continue;
+                SCOPED_TRACE(row.settingKey);
+                uint16_t loaded = 0;
+                std::memcpy(&loaded, reinterpret_cast<const char*>(o.get()) + row.target, sizeof loaded);
+                EXPECT_EQ(loaded, s.expected(row));
+            }
+    }
 }
 
 // Whether the noisy path asks the rules at all: any quiet set, a burst

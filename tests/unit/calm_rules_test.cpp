@@ -270,6 +270,27 @@ TEST_F(CalmRulesTest, MoreThanTheCountWithinTheSecondsIsSummedUp)
     }
 }
 
+// A burst of 0 seconds, stored with a database editor below the page's
+// minimum, is one of a second: not a burst that never is.
+TEST_F(CalmRulesTest, AStoredBurstOfZeroSecondsCountsAsOneSecond)
+{
+    struct Case {
+        const char* name;
+        uint32_t apart;  // ms between the two changes
+        std::vector<uint64_t> times;
+    };
+    const Case cases[] = {
+        {"999 ms apart: the second is held for a second", 999, {0, 1999}},
+        {"1000 ms apart: none", 1000, {0, 1000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin({{"CalmBurstCount", word(1)}, {"CalmBurstSeconds", word(0)}}, {"c1", "c2"});
+        run({{0, "c1", AWAY}, {c.apart, "c2", AWAY}}, 5000);
+        EXPECT_EQ(popupTimes(), c.times);
+    }
+}
+
 TEST_F(CalmRulesTest, ABurstSummaryIsOnePopupOneSoundOneSentence)
 {
     begin({{"CalmBurstCount", word(1)}, {"CalmBurstSeconds", word(10)}}, {"c1", "c2", "c3"});

@@ -172,6 +172,52 @@ TEST_F(OptionsTableTest, NumericRowsLoadTheirWidthDefaultsAndLowBits)
     }
 }
 
+// A spin row is held to the range its up-down control shows, whatever was
+// stored (a database editor takes any number): below it gives its minimum,
+// above it (a double word past the word too) its maximum, and a missing
+// setting's default is held the same way. A row with no range loads its
+// low word as it is (the test above).
+TEST_F(OptionsTableTest, SpinRowsAreHeldToTheirRangeWhenLoaded)
+{
+    struct Case {
+        const char* key;
+        StoredValue stored;
+        uint32_t fallback;
+        int16_t minValue;
+        uint16_t maxValue;
+        uint32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"WithinTheRange", StoredValue::word(30), 10, 1, 3600, 0xA5A5001E},
+        {"AtTheMinimum", StoredValue::word(1), 10, 1, 3600, 0xA5A50001},
+        {"BelowTheMinimum", StoredValue::word(0), 10, 1, 3600, 0xA5A50001},
+        {"AtTheMaximum", StoredValue::word(240), 0, 0, 240, 0xA5A500F0},
+        {"AboveTheMaximum", StoredValue::word(241), 0, 0, 240, 0xA5A500F0},
+        {"AWordThatWouldOverflowMinutes", StoredValue::word(35792), 0, 0, 240, 0xA5A500F0},
+        {"ADoubleWordWhoseLowWordIsSmall", StoredValue::dword(0x00010005), 0, 0, 240, 0xA5A500F0},
+        {"AByteAboveTheMaximum", StoredValue::byte(200), 0, 0, 120, 0xA5A50078},
+        {"AMissingSettingsDefaultBelowTheMinimum", missing(), 0, 1, 255, 0xA5A50001},
+        {"AMissingSettingsDefaultWithin", missing(), 10, 1, 255, 0xA5A5000A},
+        {"ATextWhereTheNumberGoesGivesTheDefault", StoredValue::wideText(u"9000"), 10, 1, 255, 0xA5A5000A},
+    };
+    std::vector<uint32_t> targets(cases.size(), 0xA5A5A5A5);
+    std::vector<OptionsControl> table;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        storeRow(cases[i].key, cases[i].stored);
+        table.push_back({.target = offsetIn(targets.data(), &targets[i]), .kind = OPT_SPIN,
+                         .controlId = static_cast<int32_t>(1001 + i), .settingKey = cases[i].key,
+                         .fallback = NumberDefault(cases[i].fallback), .extra = 2000,
+                         .minValue = cases[i].minValue, .maxValue = cases[i].maxValue});
+    }
+
+    LoadOptionsTable(tableOf(table, targets.data()));
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].key);
+        EXPECT_EQ(targets[i], cases[i].expected);
+    }
+}
+
 // One constant table bound twice: each binding loads its own record from
 // its own keys, with its own computed defaults (a computed text is
 // translated like any text default); fixed defaults are the rows' own.

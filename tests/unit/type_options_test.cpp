@@ -367,6 +367,62 @@ TEST_F(TypeOptionsTest, RowsCarryTheirKindsControlsAndRanges)
     }
 }
 
+// Every spin row of the three tables, for every type, holds what was stored
+// to the range its page's up-down control shows: one below the range gives
+// the minimum, one above (or a double word whose low word would fit) the
+// maximum.
+TEST_F(TypeOptionsTest, EveryNumberIsHeldToItsPagesRangeWhenLoaded)
+{
+    struct Stored {
+        const char* name;
+        uint32_t (*value)(const OptionsControl& row);
+        uint32_t (*expected)(const OptionsControl& row);
+    };
+    const Stored stores[] = {
+        {"one below the minimum", [](const OptionsControl& r) { return r.minValue > 0 ? r.minValue - 1u : 0u; },
+         [](const OptionsControl& r) { return static_cast<uint32_t>(r.minValue); }},
+        {"one above the maximum", [](const OptionsControl& r) { return r.maxValue + 1u; },
+         [](const OptionsControl& r) { return static_cast<uint32_t>(r.maxValue); }},
+        {"a double word whose low word is in range", [](const OptionsControl& r) { return 0x10000u + r.minValue; },
+         [](const OptionsControl& r) { return static_cast<uint32_t>(r.maxValue); }},
+    };
+    const OptionsControl* (*const tables[])(int) = {GeneralControlsOf, PopupsControlsOf, SpeakControlsOf};
+    const int counts[] = {GENERAL_CONTROL_COUNT, POPUPS_CONTROL_COUNT, SPEAK_CONTROL_COUNT};
+    for (const Stored& s : stores) {
+        SCOPED_TRACE(s.name);
+        if (host.loaded()) host.shutdown();
+        host.joinThreads();
+        host.reset();
+        start(popupsAndOwnSpeech());
+        int spinRows = 0;
+        for (int t = 0; t < TRACKED_TYPE_COUNT; ++t)
+            for (int k = 0; k < 3; ++k)
+                for (int r = 0; r < counts[k]; ++r) {
+                    const OptionsControl& row = tables[k](t)[r];
+                    if (row.kind != OPT_SPIN) continue;
+                    ASSERT_TRUE(SpinRowHasRange(row)) << row.settingKey << ": every spin row has a range";
+                    store(std::string(trackedTypes[t].name) + "_" + row.settingKey, StoredValue::dword(s.value(row)));
+                    ++spinRows;
+                }
+        ASSERT_GT(spinRows, 0);
+        // Loaded as start-up and every Apply load them.
+        for (int t = 0; t < TRACKED_TYPE_COUNT; ++t)
+            for (int k = 0; k < 3; ++k) ReloadTypeOptions(t, tables[k](t), counts[k]);
+        for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) {
+            std::shared_ptr<const TypeOptions> o = TypeOptionsOf(t);
+            for (int k = 0; k < 3; ++k)
+                for (int r = 0; r < counts[k]; ++r) {
+                    const OptionsControl& row = tables[k](t)[r];
+                    if (row.kind != OPT_SPIN) continue;
+                    SCOPED_TRACE(std::string(trackedTypes[t].name) + "_" + row.settingKey);
+                    uint16_t loaded = 0;
+                    std::memcpy(&loaded, reinterpret_cast<const char*>(o.get()) + row.target, sizeof loaded);
+                    EXPECT_EQ(loaded, s.expected(row));
+                }
+        }
+    }
+}
+
 // The protocol list of each type's General page offers only the protocols
 // that carry the type: each type's binding hands the list a filter of its own.
 TEST_F(TypeOptionsTest, EachTypesProtocolListOffersTheProtocolsThatCarryIt)
@@ -413,8 +469,10 @@ TEST_F(TypeOptionsTest, StoredValuesOverrideTheDefaults)
     };
     const std::vector<Case> cases = {
         {"a Delay word", TYPE_STATUS, "StatusHistory_Delay", StoredValue::word(45), number(&TypeOptions::Delay), "45"},
-        {"a Delay double word by its low word", TYPE_NICKNAME, "NickHistory_Delay", StoredValue::dword(0x00010005),
-         number(&TypeOptions::Delay), "5"},
+        {"a Delay double word", TYPE_NICKNAME, "NickHistory_Delay", StoredValue::dword(5), number(&TypeOptions::Delay), "5"},
+        // Its low word would be 5: past the page's range it is the range's end.
+        {"a Delay double word past the range", TYPE_XSTATUS, "XSMHistory_Delay", StoredValue::dword(0x00010005),
+         number(&TypeOptions::Delay), "120"},
         {"a Delay byte", TYPE_CLIENT, "ClientHistory_Delay", StoredValue::byte(7), number(&TypeOptions::Delay), "7"},
         {"a flag by its low byte", TYPE_LISTENING, "ListenHistory_TrackOnlyWhenNotOffline", StoredValue::word(0x0100),
          trackOnline, "0"},
