@@ -1,5 +1,6 @@
 // Sounds: the host sounds each type registers while the plug-in loads, and
-// the one a report plays, with a language pack that translates their texts.
+// the one a report plays, with a language pack that translates their texts;
+// speech through the companion's templates or the plug-in's own.
 #include "support/plugin_fixture.h"
 
 #include <string>
@@ -97,6 +98,57 @@ TEST_F(SoundsSpeech, TheCompanionsTemplatesAnnounceByTypeNameAndTemplateNumber)
                          "SayEx SMH ann flags 2 template 0 count 4 old=<empty> new=lunch",
                          "SayEx SMH ann flags 2 template 1 count 4 old=lunch new=<empty>",
                      }));
+}
+
+// Without the companion's templates the plug-in speaks its own, each only
+// while its switch is on: SpeakTrackRemoves is clear by default, so a
+// removal says nothing then, on either route; the text goes wide when the
+// companion takes wide text, else narrow.
+TEST_F(SoundsSpeech, OwnSpeechSaysAChangeOrARemovalOnlyWhileItsSwitchIsOn)
+{
+    if (!hostclock::isVirtual()) GTEST_SKIP() << "needs the virtual clock";
+    const std::string change = "ann changed his/her status message to lunch", removal = "ann removed his/her status message";
+    struct Case {
+        const char* name;
+        bool sayWide;
+        int changes, removes;  // SMH_SpeakTrackChanges, SMH_SpeakTrackRemoves; -1 not stored
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"Say, removals not stored (off)", false, 1, -1, {"Say " + change}},
+        {"Say, removals off", false, 1, 0, {"Say " + change}},
+        {"Say, both on", false, 1, 1, {"Say " + change, "Say " + removal}},
+        {"Say, removals alone", false, 0, 1, {"Say " + removal}},
+        {"Say, neither stored", false, -1, -1, {}},
+        {"SayW, removals not stored", true, 1, -1, {"SayW " + change}},
+        {"SayW, removals alone", true, 0, 1, {"SayW " + removal}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.reset();
+        CompanionSet companions;
+        companions.historyEvents = companions.speechSay = true;
+        companions.speechSayW = c.sayWide;
+        useCompanions(companions);
+        host.setHistoryTemplateEnabled(STATUS_MESSAGE_EVENT, 1, true);
+        addFullProtocol();
+        ann = addContact("ann", "ICQ");
+        host.database.write(ann, "ICQ", "Status", word(STATUS_ONLINE));
+        if (c.changes >= 0) host.database.write(nullptr, "Kestrine", "SMH_SpeakTrackChanges", StoredValue::byte(c.changes));
+        if (c.removes >= 0) host.database.write(nullptr, "Kestrine", "SMH_SpeakTrackRemoves", StoredValue::byte(c.removes));
+        startPlugin();
+        wait(31000);
+        write(ann, "CList", "StatusMsg", wide(u"lunch"));
+        wait(5000);
+        write(ann, "CList", "StatusMsg", wide(u""));
+        wait(5000);
+        std::vector<std::string> heard;
+        for (const TranscriptEntry& e : host.transcript.entriesOfKind("speech"))
+            heard.push_back(*e.field("route") + " " + *e.field("text"));
+        EXPECT_EQ(heard, c.heard);
+        host.shutdown();
+        host.joinThreads();
+    }
 }
 
 }  // namespace
