@@ -4,6 +4,7 @@
 // AddressSanitizer as well; the checks catch writes that reach the queue after
 // shutdown and blocks left behind.
 #include "host/host_names.h"
+#include "host/plugin_facts.h"
 #include "platform/seams.h"
 #include "support/held_service_call.h"
 #include "support/plugin_fixture.h"
@@ -187,6 +188,53 @@ TEST_F(TrackingShutdown, AnExaminationCaughtInASlowHistoryCallMakesNoFurtherHost
         EXPECT_FALSE(stored(bob, c.copyKey, copy)) << "the call still queued was dropped";
         EXPECT_EQ(simmemory::liveBlocks(), baseline);
     }
+}
+
+// Pre-shutdown says that shutdown has begun before the queue's teardown
+// starts to wait for the worker. An examination caught in a slow companion
+// call that returns within that wait finds the options still loaded and
+// every companion still there: only the flag keeps its report from the
+// log file, the popup, the sound, the speech and the stored copy.
+TEST_F(TrackingShutdown, AnExaminationWhoseSlowCallReturnsWithinTheTeardownsWaitRaisesNothingMore)
+{
+    host.reset(3600000);
+    CompanionSet companions = historyOnly();
+    companions.popupsWide = companions.speechSay = companions.speechSayW = true;
+    const ContactHandle ann = prepare(1, companions)[0];
+    host.database.write(nullptr, "Kestrine", "StatusHistory_Delay", StoredValue::word(0));
+    host.database.write(nullptr, "Kestrine", "StatusHistory_FileTrackChanges", StoredValue::byte(1));
+    host.database.write(nullptr, "Kestrine", "StatusHistory_SpeakTrackChanges", StoredValue::byte(1));
+    host.database.write(nullptr, "Kestrine", "StatusHistory_FileName", StoredValue::wideText(u"Log\\within.log"));
+    char logFile[1024];
+    platformFileSystemPath(u"C:\\Profile\\Log\\within.log", logFile, sizeof logFile);
+    std::filesystem::remove(std::filesystem::u8path(logFile));
+    startPlugin();
+    wait(31000);
+    host.database.write(ann, "Kestrine", "ICQ_Status_Current", StoredValue::word(STATUS_ONLINE));
+
+    // The history call takes until shutdown has begun, and 50 ms more: well
+    // within the 490 ms teardown waits for the worker.
+    std::atomic<bool> entered{false}, returned{false};
+    ServiceFn history = host.services.find(hostnames::HE_ADD_TO_HISTORY);
+    host.services.create(hostnames::HE_ADD_TO_HISTORY, [&](WParam w, LParam l) -> intptr_t {
+        if (host.onMainThread() || entered.exchange(true)) return history(w, l);
+        while (!shutdownHasBegun()) platformSleep(1);
+        platformSleep(50);
+        const intptr_t result = history(w, l);
+        returned = true;
+        return result;
+    });
+    write(ann, "ICQ", "Status", StoredValue::word(STATUS_AWAY));
+    wait(1000);
+    ASSERT_TRUE(entered.load()) << "the examination is inside the history call";
+    host.transcript.clear();
+    host.shutdown();
+    EXPECT_TRUE(returned.load()) << "the call returned before teardown stopped waiting";
+    host.joinThreads();
+    EXPECT_EQ(historyEvents(), 1u) << "the history call itself went through";
+    for (const char* kind : {"popup", "sound-played", "speech", "db-write"})
+        EXPECT_TRUE(host.transcript.entriesOfKind(kind).empty()) << "no " << kind << " after shutdown began";
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(logFile))) << "no log line after shutdown began";
 }
 
 TEST_F(TrackingShutdown, AnExaminationCaughtBeforeItsReportStartsNothingMore)
