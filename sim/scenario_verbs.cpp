@@ -365,12 +365,15 @@ void openMenu(ScenarioRun& run)
         run.fail("the menu of '" + c.words[0] + "' shows no item '" + c.words[1] + "'");
 }
 
-// "main-menu ITEM": the user chooses the main-menu item called ITEM.
+// "main-menu [ITEM]": the main menu opens; without ITEM its items are
+// printed, with ITEM the user chooses that item, which must be shown.
 void chooseMainMenuItem(ScenarioRun& run)
 {
     requireStarted(run);
-    if (!run.host.chooseMenuItem(nullptr, run.command->words[0], true))
-        run.fail("the main menu has no item '" + run.command->words[0] + "'");
+    const bool choosing = !run.command->words.empty();
+    run.host.openMainMenu(!choosing);
+    if (choosing && !run.host.chooseMenuItem(nullptr, run.command->words[0], true))
+        run.fail("the main menu shows no item '" + run.command->words[0] + "'");
 }
 
 std::string utf8Of(const char16_t* text) { return text ? simUtf16ToUtf8(text) : std::string(); }
@@ -442,7 +445,7 @@ const ScenarioVerb verbs[] = {
     {"add-contact", 1, 1, {"protocol", "display"}, [](ScenarioRun& run) { addContact(run, true); }, nullptr},
     {"wait", 1, 1, {}, [](ScenarioRun& run) { hostclock::advance(parseDuration(run, run.command->words[0])); }, nullptr},
     {"menu", 1, 2, {}, openMenu, nullptr},
-    {"main-menu", 1, 1, {}, chooseMainMenuItem, nullptr},
+    {"main-menu", 0, 1, {}, chooseMainMenuItem, nullptr},
     {"options", 0, 0, {}, openOptionsDialog, nullptr},
     {"click", 1, 2, {}, clickPopup, nullptr},
     {"call", 1, 3, {}, callService, nullptr},

@@ -88,7 +88,8 @@ intptr_t findContact(SimHost& host, ContactHandle after)
 }
 
 // "DB/Time/TimestampToStringT": the record holds a wide format, the
-// destination and its size. "d" is the date and "s" the time, in UTC.
+// destination and its size. "d" is the date, "s" the time and "t" the time
+// without seconds, in UTC.
 intptr_t timestampToString(WParam wParam, LParam lParam)
 {
     auto* record = reinterpret_cast<TimestampRecord*>(lParam);
@@ -104,6 +105,9 @@ intptr_t timestampToString(WParam wParam, LParam lParam)
             text += piece;
         } else if (*f == u's') {
             std::strftime(piece, sizeof piece, "%H:%M:%S", &parts);
+            text += piece;
+        } else if (*f == u't') {
+            std::strftime(piece, sizeof piece, "%H:%M", &parts);
             text += piece;
         } else {
             text += static_cast<char>(*f < 0x80 ? *f : '?');

@@ -409,15 +409,47 @@ std::vector<SimMenuItem> SimHost::menuItems() const
     return menuItems_;
 }
 
+namespace {
+
+// A check mark shows only on an item that has one, so the lines of every
+// other item stay as they were.
+void addCheckMark(std::vector<std::pair<std::string, std::string>>& fields, const SimMenuItem& item)
+{
+    if (item.flags & MENU_FLAG_CHECKED) fields.push_back({"checked", "yes"});
+}
+
+}  // namespace
+
 void SimHost::openContactMenu(ContactHandle contact)
 {
     services.notify(hostnames::EV_PRE_BUILD_CONTACT_MENU, reinterpret_cast<WParam>(contact), 0);
     for (const SimMenuItem& item : menuItems()) {
         if (item.service.empty() || item.mainMenu) continue;
-        record("menu-item", {{"contact", nameOf(contact)},
-                             {"name", item.name},
-                             {"service", item.service},
-                             {"visible", item.flags & MENU_FLAG_HIDDEN ? "no" : "yes"}});
+        std::vector<std::pair<std::string, std::string>> fields = {{"contact", nameOf(contact)},
+                                                                   {"name", item.name},
+                                                                   {"service", item.service},
+                                                                   {"visible", item.flags & MENU_FLAG_HIDDEN ? "no" : "yes"}};
+        addCheckMark(fields, item);
+        record("menu-item", std::move(fields));
+    }
+}
+
+// The main menu's popups are items too: their names show, and an item in
+// one names it.
+void SimHost::openMainMenu(bool print)
+{
+    services.notify(hostnames::EV_PRE_BUILD_MAIN_MENU, 0, 0);
+    if (!print) return;
+    const std::vector<SimMenuItem> items = menuItems();
+    for (const SimMenuItem& item : items) {
+        if (!item.mainMenu) continue;
+        std::vector<std::pair<std::string, std::string>> fields = {{"menu", "main"}, {"name", item.name}};
+        for (const SimMenuItem& parent : items)
+            if (parent.mainMenu && parent.handle == item.popupParent) fields.push_back({"in", parent.name});
+        fields.push_back({"service", item.service});
+        fields.push_back({"visible", item.flags & MENU_FLAG_HIDDEN ? "no" : "yes"});
+        addCheckMark(fields, item);
+        record("menu-item", std::move(fields));
     }
 }
 
@@ -447,7 +479,7 @@ bool SimHost::chooseMenuItem(ContactHandle contact, const std::string& name, boo
 {
     for (const SimMenuItem& item : menuItems()) {
         if (item.mainMenu != mainMenu || item.name != name || item.service.empty()) continue;
-        if (!mainMenu && (item.flags & MENU_FLAG_HIDDEN)) continue;
+        if (item.flags & MENU_FLAG_HIDDEN) continue;
         intptr_t result = services.call(item.service, reinterpret_cast<WParam>(contact), 0);
         std::vector<std::pair<std::string, std::string>> fields = {{"menu", mainMenu ? "main" : "contact"}};
         if (!mainMenu) fields.push_back({"contact", nameOf(contact)});

@@ -180,9 +180,12 @@ public:
     // Contact menu and main menu; menuItems() has the items of both.
     std::vector<SimMenuItem> menuItems() const;
     void openContactMenu(ContactHandle contact);  // raises "CList/PreBuildContactMenu"
+    // Raises "CList/PreBuildMainMenu"; with `print`, then records every item
+    // of the main menu as it would show.
+    void openMainMenu(bool print);
     // The user chooses the item called `name` of the contact menu (for
-    // `contact`; only a visible item) or of the main menu (contact null,
-    // `mainMenu`): its service is called with the contact, or 0, and what it
+    // `contact`) or of the main menu (contact null, `mainMenu`), only a
+    // visible one: its service is called with the contact, or 0, and what it
     // answered is recorded. False when there is no such item.
     bool chooseMenuItem(ContactHandle contact, const std::string& name, bool mainMenu);
 

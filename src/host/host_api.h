@@ -251,11 +251,13 @@ struct MenuItemRecord {
     const char* contactOwner;
 };
 HOST_RECORD_SIZE(MenuItemRecord, 40);
-enum : uint32_t { MENU_FLAG_HIDDEN = 4, MENU_APPLY_FLAGS = 0x40000000 };
+// The item's flags: 2 shows a check mark beside it, 4 hides it. In a modify
+// call the apply-flags bit says the flags are to be replaced by the others.
+enum : uint32_t { MENU_FLAG_CHECKED = 2, MENU_FLAG_HIDDEN = 4, MENU_APPLY_FLAGS = 0x40000000 };
 
 // "DB/Time/TimestampToStringT" (wParam: seconds since 1970, UTC).
 struct TimestampRecord {
-    const char16_t* format;  // "d" the date, "s" the time
+    const char16_t* format;  // "d" the date, "s" the time, "t" the time without seconds
     char16_t* out;
     int size;  // characters
 };

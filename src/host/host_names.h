@@ -18,6 +18,7 @@ constexpr const char EV_CONTACT_ADDED[] = "DB/Contact/Added";
 constexpr const char EV_PROTO_ACK[] = "Proto/Ack";
 constexpr const char EV_PRE_SHUTDOWN[] = "Miranda/System/PShutdown";
 constexpr const char EV_OPT_INITIALISE[] = "Opt/Initialise";
+constexpr const char EV_PRE_BUILD_MAIN_MENU[] = "CList/PreBuildMainMenu";
 
 // Contact database.
 constexpr const char DB_GET_SETTING[] = "DB/Contact/GetSetting";

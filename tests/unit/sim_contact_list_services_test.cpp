@@ -1,8 +1,10 @@
 // The simulated contact list's two menus: the main menu takes the contact
 // menu's record and says so in its lines only, never shows in a contact's
-// menu, and an item of either is chosen by its name.
+// menu, and an item of either is chosen by its name; each opens after its
+// pre-build event, and shows the check marks and the popups items are in.
 #include "host/host_names.h"
 #include "support/host_fixture.h"
+#include "text_convert.h"
 
 #include <string>
 #include <vector>
@@ -64,6 +66,7 @@ TEST_F(SimMenus, AnItemIsChosenByNameInItsOwnMenuAndOnlyWhileShown)
     add(hostnames::CLIST_ADD_CONTACT_MENU_ITEM, "Item", "Test/Contact");
     add(hostnames::CLIST_ADD_CONTACT_MENU_ITEM, "Hidden", "Test/Contact", MENU_FLAG_HIDDEN);
     add(hostnames::CLIST_ADD_MAIN_MENU_ITEM, "Item", "Test/Main");
+    add(hostnames::CLIST_ADD_MAIN_MENU_ITEM, "Hidden main", "Test/Main", MENU_FLAG_HIDDEN);
     struct Case {
         const char* name;
         ContactHandle contact;
@@ -76,6 +79,7 @@ TEST_F(SimMenus, AnItemIsChosenByNameInItsOwnMenuAndOnlyWhileShown)
         {"a contact item", ann, "Item", false, true, "Test/Contact"},
         {"the main item of the same name", nullptr, "Item", true, true, "Test/Main"},
         {"a hidden contact item", ann, "Hidden", false, false, ""},
+        {"a hidden main item", nullptr, "Hidden main", true, false, ""},
         {"a name of the other menu", nullptr, "Hidden", true, false, ""},
         {"no such name", ann, "Nothing", false, false, ""},
     };
@@ -94,6 +98,83 @@ TEST_F(SimMenus, AnItemIsChosenByNameInItsOwnMenuAndOnlyWhileShown)
         ASSERT_NE(firstOf("menu-item-chosen"), nullptr);
         EXPECT_EQ(*firstOf("menu-item-chosen")->field("menu"), c.mainMenu ? "main" : "contact");
         EXPECT_EQ(*firstOf("menu-item-chosen")->field("result"), "7");
+    }
+}
+
+// Each menu raises its own pre-build event before it shows, so the plug-in
+// can set what its items show; an item with a check mark says so, others
+// print as they always did; the main menu's popups show as items, and what
+// is in one names it.
+TEST_F(SimMenus, MenusShowTheirStateAsThePreBuildEventsLeftIt)
+{
+    static std::vector<std::string> raised;
+    raised.clear();
+    host.services.hook(hostnames::EV_PRE_BUILD_CONTACT_MENU, [](WParam, LParam) -> int {
+        raised.push_back("contact");
+        return 0;
+    });
+    host.services.hook(hostnames::EV_PRE_BUILD_MAIN_MENU, [](WParam, LParam) -> int {
+        raised.push_back("main");
+        return 0;
+    });
+    ContactHandle ann = addContact("ann", "ICQ");
+    add(hostnames::CLIST_ADD_CONTACT_MENU_ITEM, "Plain", "Test/Contact");
+    add(hostnames::CLIST_ADD_CONTACT_MENU_ITEM, "Ticked", "Test/Contact", MENU_FLAG_CHECKED);
+    const intptr_t root = add(hostnames::CLIST_ADD_MAIN_MENU_ITEM, "Popup", nullptr, 0xC0);
+    MenuItemRecord child{};
+    child.cbSize = sizeof child;
+    child.name = "Inside";
+    child.flags = 0x140;
+    child.service = "Test/Main";
+    child.popupParent = root;
+    host.services.call(hostnames::CLIST_ADD_MAIN_MENU_ITEM, 0, reinterpret_cast<LParam>(&child));
+    host.transcript.clear();
+
+    host.openContactMenu(ann);
+    host.openMainMenu(true);
+    host.openMainMenu(false);
+    EXPECT_EQ(raised, (std::vector<std::string>{"contact", "main", "main"}));
+    std::vector<std::string> lines;
+    for (const TranscriptEntry& e : host.transcript.entriesOfKind("menu-item")) lines.push_back(formatEntryReadable(e).substr(12));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "menu-item contact=ann name=Plain service=Test/Contact visible=yes",
+                         "menu-item contact=ann name=Ticked service=Test/Contact visible=yes checked=yes",
+                         "menu-item menu=main name=Popup service=\"\" visible=yes",
+                         "menu-item menu=main name=Inside in=Popup service=Test/Main visible=yes",
+                     }))
+        << "the main menu is printed only when asked";
+
+    MenuItemRecord untick{};
+    untick.cbSize = sizeof untick;
+    untick.flags = MENU_APPLY_FLAGS;
+    host.services.call(hostnames::CLIST_MODIFY_MENU_ITEM, 2, reinterpret_cast<LParam>(&untick));
+    host.transcript.clear();
+    host.openContactMenu(ann);
+    EXPECT_EQ(fieldsOf("menu-item", "checked"), std::vector<std::string>{}) << "the modify call took the mark away";
+}
+
+// The host's timestamps: the date, the time, and the time without seconds,
+// in UTC, as the format asks, into a buffer it never overruns.
+TEST_F(SimMenus, TimestampsFollowTheirFormat)
+{
+    struct Case {
+        const char16_t* format;
+        int size;
+        std::string text;
+    };
+    const Case cases[] = {
+        {u"d s", 32, "05.01.2026 14:02:09"},
+        {u"t", 32, "14:02"},
+        {u"t, d", 32, "14:02, 05.01.2026"},
+        {u"t", 4, "14:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        char16_t out[32] = {};
+        TimestampRecord record{c.format, out, c.size};
+        // 2026-01-05 14:02:09 UTC
+        EXPECT_EQ(host.services.call(hostnames::DB_TIMESTAMP_TO_STRING, 1767621729, reinterpret_cast<LParam>(&record)), 0);
+        EXPECT_EQ(simUtf16ToUtf8(out), c.text);
     }
 }
 

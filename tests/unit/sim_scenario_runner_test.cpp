@@ -537,7 +537,7 @@ TEST_F(SimScenarioRunner, CommandsThatCannotBeCarriedOutStopTheRunAtTheirLine)
         {"a menu item the menu does not show", "contact a protocol=ICQ\nstart\nmenu a \"Log Nickname changes\"",
          "run.scenario:3: the menu of 'a' shows no item 'Log Nickname changes'"},
         {"a main-menu item the menu does not have", "start\nmain-menu Quit",
-         "run.scenario:2: the main menu has no item 'Quit'"},
+         "run.scenario:2: the main menu shows no item 'Quit'"},
         {"a main-menu item before start", "main-menu Quit", "run.scenario:1: 'main-menu' needs the plug-in loaded first"},
         {"a contact called null", "add-contact null", "run.scenario:1: 'null' names the plug-in-wide settings, not a contact"},
         {"unknown value type", "write null M S text x",

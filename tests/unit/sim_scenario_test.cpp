@@ -114,7 +114,7 @@ TEST(SimScenarioParser, AMalformedLineIsNamedByFileAndLine)
         {"many contacts without a count", "contacts guest protocol=ICQ", "'contacts' takes 2 words, got 1"},
         {"too many words", "load now", "'load' takes 0 words, got 1"},
         {"a menu and two items", "menu alice a b", "'menu' takes 1 to 2 words, got 3"},
-        {"a main-menu item not named", "main-menu", "'main-menu' takes 1 words, got 0"},
+        {"a main menu and two items", "main-menu a b", "'main-menu' takes 0 to 1 words, got 2"},
         {"the window takes no words", "recent-changes alice", "'recent-changes' takes 0 words, got 1"},
         {"outside a range", "call Svc alice 1 2", "'call' takes 1 to 3 words, got 4"},
         {"a quoted word counts", "delete alice ICQ \"\"  \"\"", "'delete' takes 3 words, got 4"},
