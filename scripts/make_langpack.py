@@ -3,7 +3,8 @@
 host's translation, in the host's form (a line "[English text]" followed by
 its translation, here the English text again for a translator to replace).
 
-Three sources, merged and sorted:
+Three sources, merged and sorted (with the text that names a pack's plural
+rule, which the template gives as English's, "en"):
   - a run of the simulator through every path that translates (the texts the
     plug-in actually asks for, computed defaults included);
   - the literal texts in the code's calls of the translation helpers (pages
@@ -20,8 +21,25 @@ import sys
 import tempfile
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-HELPERS = r'translate(?:Wide|Narrow)(?:Format)?'
-LITERAL = re.compile(HELPERS + r'\(\s*u?"((?:[^"\\]|\\.)*)"\s*\)')
+HELPERS = r'translate(?:Wide|Narrow|Plural)(?:Format)?'
+LITERAL = re.compile(HELPERS + r'\(\s*u?"((?:[^"\\]|\\.)*)"\s*[,)]')
+# The text a pack translates to name its plural rule (src/host/plural_rules.h),
+# and what English's template gives it.
+PLURAL_RULE_TEXT = 'Kestrine plural rule'
+PLURAL_RULE_DEFAULT = 'en'
+HEADER = """; Kestrine language-pack template. Made by scripts/make_langpack.py; do not edit.
+; Replace each line below a [text] by its translation.
+;
+; Plural forms. [Kestrine plural rule] is translated into the pack's language
+; code (en, de, fr, es, it, pt, ru, uk, pl, cs, sk, hr, sl, lt, lv, ro, ar, he,
+; ja, ...; see docs/language-packs.md); its rule, from the Unicode CLDR
+; cardinal rules, says which form a count takes. A text whose English reads
+; one=...|other=... has plural forms: its translation gives every form of the
+; pack's language, each as category=text, joined by |, "other" always among
+; them; the categories are zero, one, two, few, many and other. Russian:
+;   one=%u изменение статуса|few=%u изменения статуса|many=%u изменений статуса|other=%u изменения статуса
+; Each form reads the same arguments as the English ones, or English is shown.
+"""
 RC_TEXT = re.compile(r'^\s*(?:CAPTION|LTEXT|RTEXT|CTEXT|GROUPBOX|PUSHBUTTON|DEFPUSHBUTTON|AUTOCHECKBOX|AUTORADIOBUTTON|CHECKBOX|RADIOBUTTON|CONTROL)\s+"((?:[^"\\]|\\.)*)"')
 
 
@@ -61,14 +79,13 @@ def dialog_texts():
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
-    texts = runtime_texts(sys.argv[1]) | source_texts() | dialog_texts()
+    texts = runtime_texts(sys.argv[1]) | source_texts() | dialog_texts() | {PLURAL_RULE_TEXT}
     # The host's form holds one line per text.
     texts = sorted(t for t in texts if '\n' not in t and '\r' not in t)
     with open(sys.argv[2], 'w', encoding='utf-8', newline='\r\n') as out:
-        out.write('; Kestrine language-pack template. Made by scripts/make_langpack.py; do not edit.\n')
-        out.write('; Replace each line below a [text] by its translation.\n')
+        out.write(HEADER)
         for text in texts:
-            out.write('\n[%s]\n%s\n' % (text, text))
+            out.write('\n[%s]\n%s\n' % (text, PLURAL_RULE_DEFAULT if text == PLURAL_RULE_TEXT else text))
 
 
 if __name__ == '__main__':
