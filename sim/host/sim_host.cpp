@@ -497,8 +497,8 @@ bool SimHost::modifyMenuItem(intptr_t handle, const MenuItemRecord& record)
     std::lock_guard<std::mutex> guard(mutex_);
     for (SimMenuItem& item : menuItems_) {
         if (item.handle != handle) continue;
-        if (record.flags & MENU_APPLY_FLAGS) item.flags = record.flags & ~MENU_APPLY_FLAGS;
-        if (record.name) item.name = record.name;
+        if (record.flags & MENU_APPLY_FLAGS) item.flags = record.flags & ~(MENU_APPLY_FLAGS | MENU_APPLY_NAME);
+        if ((record.flags & MENU_APPLY_NAME) && record.name) item.name = record.name;
         return true;
     }
     return false;

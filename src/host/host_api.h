@@ -252,8 +252,14 @@ struct MenuItemRecord {
 };
 HOST_RECORD_SIZE(MenuItemRecord, 40);
 // The item's flags: 2 shows a check mark beside it, 4 hides it. In a modify
-// call the apply-flags bit says the flags are to be replaced by the others.
-enum : uint32_t { MENU_FLAG_CHECKED = 2, MENU_FLAG_HIDDEN = 4, MENU_APPLY_FLAGS = 0x40000000 };
+// call the apply-flags bit says the flags are to be replaced by the others,
+// the apply-name bit that the name is to be replaced by the record's.
+enum : uint32_t {
+    MENU_FLAG_CHECKED = 2,
+    MENU_FLAG_HIDDEN = 4,
+    MENU_APPLY_FLAGS = 0x40000000,
+    MENU_APPLY_NAME = 0x80000000,
+};
 
 // "DB/Time/TimestampToStringT" (wParam: seconds since 1970, UTC).
 struct TimestampRecord {

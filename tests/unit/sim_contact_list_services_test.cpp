@@ -151,6 +151,22 @@ TEST_F(SimMenus, MenusShowTheirStateAsThePreBuildEventsLeftIt)
     host.transcript.clear();
     host.openContactMenu(ann);
     EXPECT_EQ(fieldsOf("menu-item", "checked"), std::vector<std::string>{}) << "the modify call took the mark away";
+
+    // A name is taken only with the apply-name bit, and then alone.
+    MenuItemRecord rename{};
+    rename.cbSize = sizeof rename;
+    rename.name = "Renamed";
+    host.services.call(hostnames::CLIST_MODIFY_MENU_ITEM, 1, reinterpret_cast<LParam>(&rename));
+    rename.flags = MENU_APPLY_NAME;
+    rename.name = "Popup now";
+    host.services.call(hostnames::CLIST_MODIFY_MENU_ITEM, 3, reinterpret_cast<LParam>(&rename));
+    host.transcript.clear();
+    host.openContactMenu(ann);
+    host.openMainMenu(true);
+    EXPECT_EQ(fieldsOf("menu-item", "name"), (std::vector<std::string>{"Plain", "Ticked", "Popup now", "Inside"}));
+    EXPECT_EQ(fieldsOf("menu-item", "in"), std::vector<std::string>{"Popup now"});
+    EXPECT_EQ(fieldsOf("menu-item", "visible"), (std::vector<std::string>{"yes", "yes", "yes", "yes"}))
+        << "renaming left the flags as they were";
 }
 
 // The host's timestamps: the date, the time, and the time without seconds,
