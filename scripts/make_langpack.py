@@ -21,7 +21,7 @@ import sys
 import tempfile
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-HELPERS = r'translate(?:Wide|Narrow|Plural)(?:Format)?'
+HELPERS = r'translate(?:Wide|Narrow|Plural|Later)(?:Format)?'
 LITERAL = re.compile(HELPERS + r'\(\s*u?"((?:[^"\\]|\\.)*)"\s*[,)]')
 # The text a pack translates to name its plural rule (src/host/plural_rules.h),
 # and what English's template gives it.

@@ -3,6 +3,7 @@
 // publishing.
 #include "calm/calm_options.h"
 
+#include "calm/calm_summaries.h"
 #include "host/bindings.h"
 #include "host/wide_text.h"
 #include "platform/platform.h"
@@ -15,12 +16,12 @@
 
 namespace {
 
-constexpr int DEFAULT_TEXT_SIZE = 128;
 constexpr uint16_t DEFAULT_BURST_SECONDS = 10;  // matters only once a count is set
-constexpr char16_t DEFAULT_BURST_TEMPLATE[] = u"%count% contacts changed their %type%";
+// The type's whole sentence ("195 contacts changed their status"), each
+// type's a text of its own with plural forms (calm_summaries.cpp).
+constexpr char16_t DEFAULT_BURST_TEMPLATE[] = u"%summary%";
 constexpr char16_t DEFAULT_DIGEST_TEMPLATE[] = u"%changes%, from %names%";
-// Filled with the type's description in lower case, as the popup defaults are.
-constexpr char16_t SUMMARY_FORMAT[] = u"changed his/her %s %%count%% times, now %%new%% (was %%old%%)";
+constexpr char ALWAYS_NOTIFY_KEY[] = "CalmAlwaysNotify";  // per contact
 
 enum CalmDefaultSlot : int32_t { DEFAULT_SUMMARY, CALM_DEFAULT_COUNT };
 
@@ -107,7 +108,6 @@ constexpr WideRows wideRows = makeWideRows();
 constexpr TypeRows typeRows = makeTypeRows();
 
 struct TypeDefaults {
-    char16_t summary[DEFAULT_TEXT_SIZE];
     OptionsDefault defaults[CALM_DEFAULT_COUNT];
 };
 
@@ -119,17 +119,10 @@ std::atomic<bool> rulesOn{false}, digestOn{false};
 
 bool validType(int typeIndex) { return typeIndex >= 0 && typeIndex < TRACKED_TYPE_COUNT; }
 
+// The type's own sentence, in English: loading translates it, as every text default.
 void computeSummaryDefault(int typeIndex)
 {
-    TypeDefaults& d = typeDefaults[typeIndex];
-    char16_t lower[DEFAULT_TEXT_SIZE];
-    char16_t* converted = mmi.a2u ? mmi.a2u(trackedTypes[typeIndex].description) : nullptr;
-    wideCopy(lower, DEFAULT_TEXT_SIZE, converted);
-    if (converted) mmi.free(converted);
-    wideLowerCase(lower);
-    d.summary[0] = 0;
-    if (mmi.snwprintf) mmi.snwprintf(d.summary, DEFAULT_TEXT_SIZE, SUMMARY_FORMAT, lower);
-    d.defaults[DEFAULT_SUMMARY] = TextDefault(d.summary);
+    typeDefaults[typeIndex].defaults[DEFAULT_SUMMARY] = TextDefault(calmSummaryDefault(typeIndex));
 }
 
 bool anyRuleOn(const CalmOptions& o)
@@ -157,6 +150,18 @@ std::shared_ptr<const CalmOptions> CalmOptionsOf()
 bool CalmRulesOn() { return rulesOn.load(std::memory_order_acquire); }
 
 bool CalmDigestOn() { return digestOn.load(std::memory_order_acquire); }
+
+bool CalmAlwaysNotifies(ContactHandle contact)
+{
+    return contact && readByteSetting(contact, KESTRINE_MODULE, ALWAYS_NOTIFY_KEY, 0) != 0;
+}
+
+void SetCalmAlwaysNotifies(ContactHandle contact, bool always)
+{
+    if (!contact) return;
+    if (always) writeNumberSetting(contact, KESTRINE_MODULE, ALWAYS_NOTIFY_KEY, SETTING_BYTE, 1);
+    else deleteSetting(contact, KESTRINE_MODULE, ALWAYS_NOTIFY_KEY);
+}
 
 OptionsTable CalmWideOptionsTable()
 {

@@ -58,6 +58,12 @@ bool CalmRulesOn();
 // True when the digest is on; asked by the acknowledgement handler.
 bool CalmDigestOn();
 
+// The contact's "Always notify" flag ("CalmAlwaysNotify", a byte of the
+// contact): no quiet set, flapping window or burst holds its notifications
+// back. Read on the worker; set from its menu item, on the main thread.
+bool CalmAlwaysNotifies(ContactHandle contact);
+void SetCalmAlwaysNotifies(ContactHandle contact, bool always);
+
 // The page's tables: the plug-in-wide one, and one per type (its prefix,
 // its computed default), bound to the staging record.
 OptionsTable CalmWideOptionsTable();

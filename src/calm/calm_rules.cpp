@@ -1,9 +1,11 @@
-// The calm rules' decisions and what they hold: the flapping windows, the
-// bursts, the quiet sets, the digest's counts, and the queued calls that end
-// the windows. The rules themselves are described in calm_rules.h.
+// The calm rules' path and what it holds: the flapping windows, the bursts,
+// the quiet sets, the pause, the digest, and the queued calls that end them.
+// The rules themselves are described in calm_rules.h, the books in
+// calm_ledger.h.
 #include "calm/calm_rules.h"
 
 #include "calm/calm_options.h"
+#include "calm/calm_pause.h"
 #include "calm/calm_summaries.h"
 #include "host/bindings.h"
 #include "host/host_names.h"
@@ -21,6 +23,7 @@
 #include <map>
 #include <mutex>  // std::lock_guard
 #include <new>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,52 +32,79 @@ namespace {
 
 constexpr uint32_t MS_PER_MINUTE = 60000;
 constexpr uint32_t MS_PER_SECOND = 1000;
-constexpr int NEW_TEXT = 3;  // the index of the new value in dispatch's list
-// A protocol's service names ("<name>/GetStatus") fit 64 bytes, so its name does.
-constexpr size_t PROTOCOL_NAME_SIZE = 64;
+// A notification raised this long after its change says when the change came.
+constexpr uint32_t LATE_AFTER_MS = 60000;
+constexpr int OLD_TEXT = 1, NEW_TEXT = 3;  // the indexes of the values in dispatch's list
 
-std::u16string decimal(uint32_t number)
-{
-    std::u16string digits;
-    do digits.insert(digits.begin(), static_cast<char16_t>(u'0' + number % 10));
-    while (number /= 10);
-    return digits;
-}
+// The latest change something held: its list (dispatch's, without what a
+// summary added), to raise it as itself or sum it up.
+struct Latest {
+    std::vector<std::u16string> texts;  // name then value
+    bool isRemoval = false;
+    ContactHandle source = nullptr;
+    uint32_t at = 0;
+    int64_t time = 0;
 
-// A change held inside a contact's flapping window, kept to sum it up later.
+    static Latest of(const Notification& n)
+    {
+        Latest latest;
+        // A summary held again carries its count behind the report's own.
+        const int own = 4 + 2 * trackedTypes[n.typeIndex].extraVariableCount;
+        latest.texts.assign(n.variables, n.variables + (n.count < own ? n.count : own));
+        latest.isRemoval = n.isRemoval;
+        latest.source = n.source ? n.source : n.contact;
+        latest.at = n.changedAt;
+        latest.time = n.changedTime;
+        return latest;
+    }
+    bool hasValues() const { return texts.size() > NEW_TEXT; }
+};
+
+// Where a notification's change came from and what may hold it there.
+struct Context {
+    std::set<std::string> accounts;  // the protocols of the accounts the changes came from
+    unsigned quiet = 0;   // the noisy outputs the user's status there holds back; all while paused
+    bool always = false;  // the contact is to be told whatever the rules say (not while paused)
+    bool paused = false;
+    const HeldContacts* contacts = nullptr;  // a burst's: every contact its summary names
+};
+
 struct FlapWindow {
     std::u16string notified;  // the new value of the notification the window opened with
-    uint32_t held = 0;        // changes held since
-    bool latestIsRemoval = false;
-    std::vector<std::u16string> latest;  // the latest held change's list, name then value
+    Tally held;
+    Latest latest;
 };
 
 // One type's burst: when the notifications let through came, and what is
 // held while a burst lasts.
 struct Burst {
-    std::deque<uint32_t> recent;  // ticks, oldest first; at most the burst count
+    std::deque<uint32_t> recent;  // ticks of those let through, oldest first; at most the count
     bool holding = false;
+    uint32_t heldInWindow = 0;      // notifications held since the window began
+    std::deque<uint32_t> heldTicks;  // the latest of them, at most the count: `recent` once the burst ends
     HeldContacts contacts;
-    unsigned outputs = 0;  // every output a held one would have raised
-    uint32_t held = 0;     // notifications held
-    // The first contact's first and latest held change, each as dispatch's
-    // list (name then value): when every held change is that contact's, they
-    // are shown as the one change, or summed up like a flapping window.
-    std::vector<std::u16string> firstHeld, latestHeld;
-    bool latestIsRemoval = false;
+    Tally held;
+    std::u16string firstOld;  // the value before the first contact's first held change
+    Latest latestOfFirst;     // the first contact's latest held change
+    uint32_t latestAt = 0;
+    int64_t latestTime = 0;
+    std::set<std::string> accounts;
+    uint32_t summaryTick = 0;  // when the last summary of the burst was due
+    bool summed = false;       // one was
 };
 
-// What one protocol held while the user was neither online nor offline.
-struct Ledger {
-    uint32_t perType[TRACKED_TYPE_COUNT] = {};
-    HeldContacts contacts;
+// What the digest will tell, and the accounts whose quiet status held it.
+struct Digest {
+    DigestContents contents;
+    Tally held;
+    std::set<std::string> accounts;
 };
 
 struct HeldState {
     bool open = false;  // between startCalmRules and stopCalmRules
     std::map<std::pair<ContactHandle, int>, FlapWindow> windows;
     Burst bursts[TRACKED_TYPE_COUNT];
-    std::map<std::string, Ledger> ledgers;  // by protocol
+    Digest digest;
 };
 
 HeldState state;
@@ -82,27 +112,25 @@ HeldState state;
 // while an output or a summary is raised, only while a call is queued (the
 // queue's lock comes after it, never before).
 PlatformMutex stateMutex;
+using Guard = std::lock_guard<PlatformMutex>;
 
 // What a queued call of the calm rules does when it falls due.
-enum CalmCallKind { CALM_FLAPPING_ENDS, CALM_BURST_ENDS, CALM_PROTOCOL_BACK, CALM_CALL_KINDS };
+enum CalmCallKind { CALM_FLAPPING_ENDS, CALM_BURST_ENDS, CALM_DIGEST_CHECK, CALM_PAUSE_ENDS, CALM_CALL_KINDS };
 
 // A calm call's param, owned by its queued call until it runs or is dropped.
 struct CalmCall {
     CalmCallKind kind;
     ContactHandle contact;  // CALM_FLAPPING_ENDS: whose window
     int typeIndex;          // CALM_FLAPPING_ENDS, CALM_BURST_ENDS
-    char protocol[PROTOCOL_NAME_SIZE];  // CALM_PROTOCOL_BACK: which protocol is back online
+    uint32_t generation;    // CALM_PAUSE_ENDS: the pause it ends
 };
 
-CalmCall* newCall(CalmCallKind kind, ContactHandle contact, int typeIndex)
+// Queues the call; false when there is no queue (not yet, or no longer),
+// no memory for the call or no room in the queue.
+bool queueCalmCall(uint32_t delayMs, CalmCallKind kind, ContactHandle contact = nullptr, int typeIndex = NO_TYPE,
+                   uint32_t generation = 0)
 {
-    return new (std::nothrow) CalmCall{kind, contact, typeIndex, {}};
-}
-
-// Queues `call`; false, with the call freed, when there is no queue (not
-// yet, or no longer) or no room in it.
-bool queueCalmCall(uint32_t delayMs, CalmCall* call)
-{
+    auto* call = new (std::nothrow) CalmCall{kind, contact, typeIndex, generation};
     if (!call) return false;
     QueueUse use;
     if (use.queue() && use.queue()->add(delayMs, nullptr, call, CALL_CALM_RULES)) return true;
@@ -110,18 +138,11 @@ bool queueCalmCall(uint32_t delayMs, CalmCall* call)
     return false;
 }
 
-int ownStatusOn(const char* protocol)
+int ownStatusOn(const std::string& protocol)
 {
-    if (!protocol || !*protocol || !protocolServiceExists(protocol, hostnames::PS_GET_STATUS)) return STATUS_OFFLINE;
-    return static_cast<int>(callProtocolService(protocol, hostnames::PS_GET_STATUS, 0, 0));
+    if (protocol.empty() || !protocolServiceExists(protocol.c_str(), hostnames::PS_GET_STATUS)) return STATUS_OFFLINE;
+    return static_cast<int>(callProtocolService(protocol.c_str(), hostnames::PS_GET_STATUS, 0, 0));
 }
-
-// Away in one of its forms: what is held then is counted for the digest.
-bool isAway(int status) { return status > STATUS_OFFLINE && status != STATUS_ONLINE; }
-
-// The outputs that would raise something for the notice: a popup the type's
-// options switch off, or speech no companion would say, is never held.
-unsigned wouldRaise(const Notification& n) { return outputsThatWouldRaise(n.typeIndex, n.isRemoval, n.outputs); }
 
 unsigned quietOutputs(const CalmOptions& o, int ownStatus)
 {
@@ -132,81 +153,247 @@ unsigned quietOutputs(const CalmOptions& o, int ownStatus)
     return quiet;
 }
 
+bool anyQuietSet(const CalmOptions& o)
+{
+    for (uint32_t set : o.CalmQuietStatuses)
+        if (set) return true;
+    return false;
+}
+
+// The account a change came from: its contact's protocol, or for a
+// metacontact's own change the protocol of its most-online subcontact, whose
+// status the metacontact shows.
+std::string accountOf(ContactHandle contact)
+{
+    if (metacontactsAvailable() &&
+        callService(hostnames::META_GET_NUM_CONTACTS, reinterpret_cast<WParam>(contact), 0) > 0) {
+        auto sub = callServiceForPointer<void>(hostnames::META_GET_MOST_ONLINE, reinterpret_cast<WParam>(contact));
+        if (sub) contact = static_cast<ContactHandle>(sub);
+    }
+    const char* protocol = contactProtocol(contact);
+    return protocol ? protocol : "";
+}
+
+Context contextOf(const CalmOptions& o, ContactHandle target, ContactHandle source, const std::string& account)
+{
+    Context c;
+    c.accounts.insert(account);
+    c.paused = calmPaused();
+    c.always = CalmAlwaysNotifies(target) || (source && source != target && CalmAlwaysNotifies(source));
+    if (c.paused) c.quiet = NOISY_OUTPUTS;
+    else if (!c.always && anyQuietSet(o)) c.quiet = quietOutputs(o, ownStatusOn(account));
+    return c;
+}
+
+// A summary of changes from several accounts is held where every one of
+// them holds it.
+Context contextOfAll(const CalmOptions& o, std::set<std::string> accounts)
+{
+    Context c;
+    c.paused = calmPaused();
+    c.quiet = c.paused ? NOISY_OUTPUTS : 0;
+    if (!c.paused && anyQuietSet(o)) {
+        c.quiet = NOISY_OUTPUTS;
+        for (const std::string& account : accounts) c.quiet &= quietOutputs(o, ownStatusOn(account));
+    }
+    c.accounts = std::move(accounts);
+    return c;
+}
+
+// The part of `tally` on `outputs` alone.
+Tally only(const Tally& tally, unsigned outputs)
+{
+    Tally out = tally;
+    for (int k = 0; k < KIND_COUNT; ++k)
+        if (!(outputs & outputBit(k))) out.perOutput[k] = 0;
+    return out;
+}
+
+std::u16string lateTime(uint32_t changedAt, int64_t changedTime)
+{
+    return platformTickCount() - changedAt > LATE_AFTER_MS ? calmTimeText(changedTime) : std::u16string();
+}
+
 // Under the lock from here on.
 
-// Rule 1. True when the contact's window holds the change; otherwise the
-// change is notified and, with a window length set, opens one.
-bool flappingHolds(const CalmOptions& o, const Notification& n)
+// Held for the digest when it is on: counted there, with the account whose
+// status held it (none for a pause). With the digest off nothing will tell it.
+void holdForDigest(const Tally& tally, unsigned outputs, const Context& c, int typeIndex, ContactHandle contact)
+{
+    if (!CalmDigestOn()) {
+        calmEnded(FATE_WITHHELD, tally, outputs);
+        return;
+    }
+    Digest& d = state.digest;
+    if (!c.paused)
+        for (const std::string& account : c.accounts)
+            if (!account.empty()) d.accounts.insert(account);
+    if (c.contacts) {
+        for (ContactHandle named : c.contacts->first) d.contents.contacts.add(named);
+        for (ContactHandle other : c.contacts->all) d.contents.contacts.add(other);
+    } else {
+        d.contents.contacts.add(contact);
+    }
+    d.contents.perType[typeIndex] += tally.changes;
+    if (d.contents.soundType == NO_TYPE && (outputs & outputBit(KIND_SOUND))) d.contents.soundType = typeIndex;
+    d.held.add(only(tally, outputs));
+}
+
+// Rule 3 and the pause: of `raising`, what is raised now; the rest was told
+// on those outputs, or, with none raised now, is held for the digest.
+unsigned splitQuiet(const Tally& tally, unsigned raising, const Context& c, int typeIndex, ContactHandle contact)
+{
+    const unsigned quiet = raising & c.quiet;
+    const unsigned now = raising & ~quiet;
+    if (now) calmEnded(FATE_ELSEWHERE, tally, quiet);
+    else holdForDigest(tally, raising, c, typeIndex, contact);
+    return now;
+}
+
+// Rule 1. True when the contact's window holds the notice; otherwise it is
+// raised and, with a window length set, opens one.
+bool flappingHolds(const CalmOptions& o, const Notification& n, const Tally& tally)
 {
     const auto key = std::make_pair(n.contact, n.typeIndex);
     auto open = state.windows.find(key);
     if (open != state.windows.end()) {
-        FlapWindow& w = open->second;
-        ++w.held;
-        w.latestIsRemoval = n.isRemoval;
-        w.latest.assign(n.variables, n.variables + n.count);
+        open->second.latest = Latest::of(n);
+        open->second.held.add(tally);
         return true;
     }
     const uint16_t minutes = o.CalmMinutes[n.typeIndex];
     if (!minutes || n.count <= NEW_TEXT) return false;
     // Without a call to end it a window would hold for good: none then.
-    if (!queueCalmCall(minutes * MS_PER_MINUTE, newCall(CALM_FLAPPING_ENDS, n.contact, n.typeIndex)))
-        return false;
-    state.windows[key].notified = n.variables[NEW_TEXT] ? n.variables[NEW_TEXT] : u"";
+    std::u16string notified = n.variables[NEW_TEXT] ? n.variables[NEW_TEXT] : u"";
+    if (!queueCalmCall(minutes * MS_PER_MINUTE, CALM_FLAPPING_ENDS, n.contact, n.typeIndex)) return false;
+    state.windows[key].notified = std::move(notified);
     return false;
 }
 
 // Rule 2. True when the notice belongs to a burst and is held for its summary.
-bool burstHolds(const CalmOptions& o, const Notification& n, unsigned raising)
+bool burstHolds(const CalmOptions& o, const Notification& n, const Tally& tally, const Context& c)
 {
     const size_t limit = o.CalmBurstCount;
     Burst& b = state.bursts[n.typeIndex];
+    const uint32_t now = platformTickCount();
     if (!b.holding) {
         if (!limit) return false;
-        const uint32_t now = platformTickCount();
         const uint32_t windowMs = o.CalmBurstSeconds * MS_PER_SECOND;  // loading holds it to 1 s at least
         while (b.recent.size() > limit) b.recent.pop_front();  // the count was lowered
         // The oldest of the last `limit` let through, less than W ago (the
-        // unsigned difference holds across the counter's wrap): this is one more.
-        const bool burst = b.recent.size() == limit && now - b.recent.front() < windowMs;
-        if (!burst || !queueCalmCall(windowMs, newCall(CALM_BURST_ENDS, nullptr, n.typeIndex))) {
+        // unsigned difference holds across the counter's wrap): this is one
+        // more. One that comes at the moment a summary was due joins the next
+        // one, so no two sounds of the type come at once.
+        const bool burst = (b.recent.size() == limit && now - b.recent.front() < windowMs) ||
+                           (b.summed && now == b.summaryTick);
+        if (!burst || !queueCalmCall(windowMs, CALM_BURST_ENDS, nullptr, n.typeIndex)) {
             b.recent.push_back(now);
             if (b.recent.size() > limit) b.recent.pop_front();
             return false;
         }
         b.holding = true;
+        b.heldInWindow = 0;
     }
-    if (b.held++ == 0) b.firstHeld.assign(n.variables, n.variables + n.count);
+    Latest latest = Latest::of(n);
+    if (b.held.empty()) b.firstOld = n.count > OLD_TEXT && n.variables[OLD_TEXT] ? n.variables[OLD_TEXT] : u"";
     b.contacts.add(n.contact);
-    if (n.contact == b.contacts.first.front()) {
-        b.latestIsRemoval = n.isRemoval;
-        b.latestHeld.assign(n.variables, n.variables + n.count);
-    }
-    b.outputs |= raising;
+    b.accounts.insert(c.accounts.begin(), c.accounts.end());
+    b.heldTicks.push_back(now);
+    while (b.heldTicks.size() > (limit ? limit : 1)) b.heldTicks.pop_front();
+    if (n.contact == b.contacts.first.front()) b.latestOfFirst = std::move(latest);
+    b.latestAt = n.changedAt;
+    b.latestTime = n.changedTime;
+    b.held.add(tally);
+    ++b.heldInWindow;
     return true;
 }
 
-// The outputs of a notice to raise now, through the three rules in order;
-// `raising` is what it would raise. `held` tells whether any was held.
-unsigned decide(const CalmOptions& o, const Notification& n, unsigned raising, int ownStatus, bool& held)
+// The outputs of a notice to raise now, through the rules in order;
+// `raising` is what it would raise, `tally` what it stands for.
+unsigned decide(const CalmOptions& o, const Notification& n, const Tally& tally, unsigned raising, const Context& c)
 {
-    held = true;
-    if (flappingHolds(o, n) || burstHolds(o, n, raising)) return 0;
-    const unsigned quiet = raising & quietOutputs(o, ownStatus);
-    held = quiet != 0;
-    return raising & ~quiet;
+    if (!c.paused && !c.always && (flappingHolds(o, n, tally) || burstHolds(o, n, tally, c))) return 0;
+    return splitQuiet(tally, raising, c, n.typeIndex, n.contact);
 }
 
-void countForDigest(const char* protocol, int ownStatus, const Notification& n)
+// With the lock taken here.
+
+// A notice raised now on `outputs`: shown as itself when it is one change,
+// else a summary; what shutdown kept from being raised is cut.
+void raiseNotice(PendingTally& pending, const Notification& notice, unsigned outputs, const CalmOptions& o)
 {
-    if (!CalmDigestOn() || !isAway(ownStatus) || !protocol) return;
-    Ledger& ledger = state.ledgers[protocol];
-    ++ledger.perType[n.typeIndex];
-    ledger.contacts.add(n.contact);
+    if (!outputs) return;
+    Notification raised = notice;
+    const bool summary = pending.left().changes > 1;
+    raised.popupTemplate = summary ? o.CalmTemplate[notice.typeIndex] : nullptr;
+    const unsigned produced = produceOutputs(raised, outputs);
+    pending.end(summary ? FATE_SUMMED : FATE_SHOWN, produced);
+    if (summary) calmSummaryTold(produced);
+    pending.end(FATE_CUT, outputs);
 }
 
-// The lock is taken here, for the calls' handlers.
-using Guard = std::lock_guard<PlatformMutex>;
+// The variables of a contact's summary of `held`: the latest change's, with
+// what the user last heard as "old", and the count.
+std::vector<std::u16string> summaryTexts(const Latest& latest, const std::u16string& old, const Tally& held)
+{
+    std::vector<std::u16string> texts = latest.texts;
+    if (held.changes > 1) {
+        texts[OLD_TEXT] = old;
+        texts.insert(texts.end(), {u"count", calmDecimal(held.changes), u"times", calmTimesText(held.changes)});
+    }
+    return texts;
+}
+
+// A held notice's list as the outputs read it, and when it came if late.
+struct NoticeTexts {
+    std::vector<std::u16string> texts;
+    std::vector<const char16_t*> pointers;
+    std::u16string when;
+
+    void point()
+    {
+        pointers.clear();
+        for (const std::u16string& text : texts) pointers.push_back(text.c_str());
+    }
+    const char16_t* whenOrNull() const { return when.empty() ? nullptr : when.c_str(); }
+};
+
+// What ends before anything is raised: shutdown, the suppression gate, an
+// output switched off since. The outputs still to raise.
+unsigned stillToRaise(PendingTally& pending, ContactHandle contact, int typeIndex, bool isRemoval)
+{
+    const unsigned held = pending.left().outputs();
+    if (shutdownHasBegun()) {
+        pending.end(FATE_CUT, held);
+        return 0;
+    }
+    // The suppression gate holds summaries too: the user's protocol went
+    // offline, or has just connected.
+    if (!mayNotify(contact, typeIndex, true)) {
+        pending.end(FATE_WITHHELD, held);
+        return 0;
+    }
+    const unsigned raisable = outputsThatWouldRaise(typeIndex, isRemoval, held);
+    pending.end(FATE_WITHHELD, held & ~raisable);
+    return raisable;
+}
+
+// Through the quiet sets (or all the rules) under the lock: what to raise
+// now; the rest is booked or held.
+unsigned passOn(PendingTally& pending, const CalmOptions& o, const Notification& notice, unsigned raisable,
+                const Context& c, bool everyRule)
+{
+    Guard guard(stateMutex);
+    if (!state.open) {
+        pending.end(FATE_CUT, raisable);
+        return 0;
+    }
+    const Tally held = pending.left();
+    const unsigned now = everyRule ? decide(o, notice, held, raisable, c)
+                                   : splitQuiet(held, raisable, c, notice.typeIndex, notice.contact);
+    pending.handedOver(raisable & ~now);
+    return now;
+}
 
 // A window ends: with changes held and a value other than the one notified,
 // its summary goes through the other rules like any notification (and, as
@@ -221,120 +408,201 @@ void flappingEnds(const CalmCall& call)
         w = std::move(open->second);
         state.windows.erase(open);
     }
-    if (!w.held || w.latest.size() <= NEW_TEXT || w.latest[NEW_TEXT] == w.notified) return;
-    if (shutdownHasBegun() || !mayNotify(call.contact, call.typeIndex, true)) return;
-
-    std::vector<std::u16string> texts = std::move(w.latest);
-    texts[1] = w.notified;  // "old": what the user last heard
-    texts.push_back(u"count");
-    texts.push_back(decimal(w.held));
-    std::vector<const char16_t*> variables;
-    for (const std::u16string& text : texts) variables.push_back(text.c_str());
-    Notification summary{call.contact, call.typeIndex, w.latestIsRemoval, variables.data(),
-                         static_cast<int>(variables.size()),
-                         outputsOn(call.typeIndex, call.contact, LOG_KINDS_END, KIND_COUNT), nullptr};
-    const unsigned raising = wouldRaise(summary);
-    if (!raising) return;
-    std::shared_ptr<const CalmOptions> o = CalmOptionsOf();
-    const int ownStatus = ownStatusOn(contactProtocol(call.contact));
-    unsigned outputs = 0;
-    {
-        Guard guard(stateMutex);
-        if (!state.open) return;
-        bool held = false;
-        outputs = decide(*o, summary, raising, ownStatus, held);
+    if (w.held.empty()) return;
+    PendingTally pending(w.held);
+    if (!w.latest.hasValues() || w.latest.texts[NEW_TEXT] == w.notified) {
+        pending.end(FATE_SETTLED, w.held.outputs());
+        return;
     }
-    if (outputs && !shutdownHasBegun()) raiseFlappingSummary(summary, w.held, outputs, *o);
+    const unsigned raisable = stillToRaise(pending, call.contact, call.typeIndex, w.latest.isRemoval);
+    if (!raisable) return;
+
+    NoticeTexts t;
+    t.texts = summaryTexts(w.latest, w.notified, pending.left());
+    t.point();
+    t.when = lateTime(w.latest.at, w.latest.time);
+    const Notification summary{call.contact, call.typeIndex, w.latest.isRemoval, t.pointers.data(),
+                               static_cast<int>(t.pointers.size()), raisable, nullptr, w.latest.source,
+                               w.latest.at, w.latest.time, t.whenOrNull()};
+    std::shared_ptr<const CalmOptions> o = CalmOptionsOf();
+    const Context c = contextOf(*o, call.contact, w.latest.source, accountOf(w.latest.source));
+    const unsigned now = passOn(pending, *o, summary, raisable, c, true);
+    raiseNotice(pending, summary, now, *o);
+}
+
+// Ends one window of a burst: what it held, and whether the burst goes on.
+Burst takeBurstWindow(int typeIndex, const CalmOptions& o)
+{
+    Guard guard(stateMutex);
+    Burst& b = state.bursts[typeIndex];
+    Burst taken;
+    if (!state.open || !b.holding) return taken;
+    taken = std::move(b);
+    const size_t limit = o.CalmBurstCount;
+    // While more than K came within the window, the next one holds them too.
+    const bool goesOn = limit && taken.heldInWindow > limit &&
+                        queueCalmCall(o.CalmBurstSeconds * MS_PER_SECOND, CALM_BURST_ENDS, nullptr, typeIndex);
+    b = Burst{};
+    b.holding = goesOn;
+    if (goesOn) {
+        b.recent = taken.recent;
+        b.heldTicks = taken.heldTicks;
+    } else {
+        // Those held count as let through: one more soon is a burst again.
+        b.recent = taken.heldTicks;
+        while (b.recent.size() > limit) b.recent.pop_front();
+    }
+    b.summed = !taken.held.empty();
+    b.summaryTick = platformTickCount();
+    return taken;
 }
 
 void burstEnds(const CalmCall& call)
 {
-    Burst taken;
-    {
-        Guard guard(stateMutex);
-        if (!state.open) return;
-        Burst& b = state.bursts[call.typeIndex];
-        taken = std::move(b);
-        b = Burst{};  // counting starts afresh
-    }
-    if (taken.contacts.first.empty() || shutdownHasBegun()) return;
-    ContactHandle first = taken.contacts.first.front();
-    if (!mayNotify(first, call.typeIndex, true)) return;
     std::shared_ptr<const CalmOptions> o = CalmOptionsOf();
-    const unsigned outputs = taken.outputs & ~quietOutputs(*o, ownStatusOn(contactProtocol(first)));
-    if (!outputs) return;
-    if (taken.contacts.all.size() > 1) {
-        raiseBurstSummary(call.typeIndex, taken.contacts, outputs, *o);
+    Burst taken = takeBurstWindow(call.typeIndex, *o);
+    if (taken.held.empty()) return;
+    PendingTally pending(taken.held);
+    if (taken.contacts.first.empty()) return;
+    ContactHandle first = taken.contacts.first.front();
+    const bool oneContact = taken.contacts.all.size() == 1;
+    const bool isRemoval = oneContact && taken.latestOfFirst.isRemoval;
+    const unsigned raisable = stillToRaise(pending, first, call.typeIndex, isRemoval);
+    if (!raisable) return;
+
+    Context c = contextOfAll(*o, std::move(taken.accounts));
+    c.contacts = &taken.contacts;
+    const std::u16string when = lateTime(taken.latestAt, taken.latestTime);
+    if (!oneContact) {
+        Notification summary{};
+        summary.contact = first;
+        summary.typeIndex = call.typeIndex;
+        const unsigned now = passOn(pending, *o, summary, raisable, c, false);
+        if (!now) return;
+        const unsigned told = raiseBurstSummary(call.typeIndex, taken.contacts, pending.left(), now, *o,
+                                                when.empty() ? nullptr : when.c_str());
+        pending.end(FATE_SUMMED, told);
+        calmSummaryTold(told);
+        pending.end(FATE_CUT, now);
         return;
     }
     // One contact alone: "1 contacts changed their status" would say less
-    // than its change, or than a flapping summary of its changes.
-    std::vector<std::u16string> texts = std::move(taken.latestHeld);
-    if (texts.size() <= NEW_TEXT || taken.firstHeld.size() <= NEW_TEXT) return;
-    if (taken.held > 1) {
-        texts[1] = taken.firstHeld[1];  // "old": the value before the first held change
-        if (texts[NEW_TEXT] == texts[1]) return;  // back where it was: nothing to tell
-        texts.push_back(u"count");
-        texts.push_back(decimal(taken.held));
+    // than its change, or than a summary of its changes like a window's.
+    if (!taken.latestOfFirst.hasValues()) {
+        pending.end(FATE_WITHHELD, raisable);
+        return;
     }
-    std::vector<const char16_t*> variables;
-    for (const std::u16string& text : texts) variables.push_back(text.c_str());
-    const Notification change{first, call.typeIndex, taken.latestIsRemoval, variables.data(),
-                              static_cast<int>(variables.size()), outputs, nullptr};
-    raiseFlappingSummary(change, taken.held, outputs, *o);
+    NoticeTexts t;
+    t.texts = summaryTexts(taken.latestOfFirst, taken.firstOld, pending.left());
+    if (pending.left().changes > 1 && t.texts[NEW_TEXT] == t.texts[OLD_TEXT]) {
+        pending.end(FATE_SETTLED, raisable);  // back where it was: nothing to tell
+        return;
+    }
+    t.point();
+    t.when = when;
+    const Notification change{first, call.typeIndex, isRemoval, t.pointers.data(), static_cast<int>(t.pointers.size()),
+                              raisable, nullptr, taken.latestOfFirst.source, taken.latestOfFirst.at,
+                              taken.latestOfFirst.time, t.whenOrNull()};
+    const unsigned now = passOn(pending, *o, change, raisable, c, false);
+    raiseNotice(pending, change, now, *o);
 }
 
-void protocolBack(const CalmCall& call)
+// The digest is due once no pause is on and no account that held something
+// for it is in a quiet status any more.
+void digestCheck(const CalmCall&)
 {
-    Ledger ledger;
+    std::shared_ptr<const CalmOptions> o = CalmOptionsOf();
+    std::set<std::string> accounts;
     {
         Guard guard(stateMutex);
-        auto found = state.ledgers.find(call.protocol);
-        if (!state.open || found == state.ledgers.end()) return;
-        ledger = std::move(found->second);
-        state.ledgers.erase(found);
+        if (!state.open || state.digest.held.empty() || calmPaused()) return;
+        accounts = state.digest.accounts;
     }
-    if (shutdownHasBegun() || !CalmDigestOn()) return;
-    raiseDigest(ledger.perType, ledger.contacts, *CalmOptionsOf());
+    for (const std::string& account : accounts)
+        if (quietOutputs(*o, ownStatusOn(account))) return;
+    Digest taken;
+    {
+        Guard guard(stateMutex);
+        if (!state.open || calmPaused()) return;
+        taken = std::move(state.digest);
+        state.digest = Digest{};
+    }
+    if (taken.held.empty()) return;
+    PendingTally pending(taken.held);
+    const unsigned outputs = taken.held.outputs();
+    if (shutdownHasBegun()) {
+        pending.end(FATE_CUT, outputs);
+        return;
+    }
+    if (!CalmDigestOn()) {
+        pending.end(FATE_WITHHELD, outputs);
+        return;
+    }
+    const unsigned told = raiseDigest(taken.contents, outputs, *o);
+    pending.end(FATE_DIGESTED, told);
+    calmDigestTold(told);
+    pending.end(FATE_CUT, outputs);
 }
 
+void pauseEnds(const CalmCall& call) { calmPauseEnds(call.generation); }
+
 // Indexed by CalmCallKind.
-void (*const callHandlers[CALM_CALL_KINDS])(const CalmCall&) = {flappingEnds, burstEnds, protocolBack};
+void (*const callHandlers[CALM_CALL_KINDS])(const CalmCall&) = {flappingEnds, burstEnds, digestCheck, pauseEnds};
+
+Tally heldNow()
+{
+    Tally all;
+    for (const auto& window : state.windows) all.add(window.second.held);
+    for (const Burst& b : state.bursts) all.add(b.held);
+    all.add(state.digest.held);
+    return all;
+}
 
 }  // namespace
 
-unsigned calmNoisyGate(const Notification& n) { return CalmRulesOn() ? calmOutputsFor(n) : n.outputs; }
-
-unsigned calmOutputsFor(const Notification& n)
+void calmNoisyPath(const Notification& n)
 {
-    if (n.typeIndex < 0 || n.typeIndex >= TRACKED_TYPE_COUNT || !n.outputs) return n.outputs;
-    const unsigned raising = wouldRaise(n);
-    if (!raising) return n.outputs;  // nothing would be raised: nothing to hold either
-    std::shared_ptr<const CalmOptions> o = CalmOptionsOf();
-    const char* protocol = contactProtocol(n.contact);
-    const int ownStatus = ownStatusOn(protocol);
-    Guard guard(stateMutex);
-    if (!state.open) return n.outputs;
+    if ((!CalmRulesOn() && !calmPaused()) || n.typeIndex < 0 || n.typeIndex >= TRACKED_TYPE_COUNT) {
+        produceOutputs(n, n.outputs);
+        return;
+    }
+    const unsigned raising = outputsThatWouldRaise(n.typeIndex, n.isRemoval, n.outputs);
+    // What would not raise anything anyway is called as before.
+    const unsigned others = n.outputs & ~raising;
+    if (!raising) {
+        produceOutputs(n, n.outputs);
+        return;
+    }
+    calmReached(raising);
+    const Tally tally = Tally::ofChange(raising);
+    unsigned now = raising;
     try {
-        bool held = false;
-        const unsigned outputs = decide(*o, n, raising, ownStatus, held);
-        if (held) countForDigest(protocol, ownStatus, n);
-        // What would not raise anything anyway is called as before.
-        return n.outputs & ~(raising & ~outputs);
+        std::shared_ptr<const CalmOptions> o = CalmOptionsOf();
+        const ContactHandle source = n.source ? n.source : n.contact;
+        const Context c = contextOf(*o, n.contact, source, accountOf(source));
+        Guard guard(stateMutex);
+        if (state.open) now = decide(*o, n, tally, raising, c);
     } catch (...) {
         // No memory to hold it: it is raised rather than lost.
-        return n.outputs;
+        now = raising;
     }
+    const unsigned produced = produceOutputs(n, now | others);
+    calmEnded(FATE_SHOWN, tally, produced & now);
+    calmEnded(FATE_CUT, tally, now & ~produced);
 }
 
-void calmOwnStatusChanged(const char* protocol, int lastStatus, int newStatus)
+void calmOwnStatusChanged(const char*, int lastStatus, int newStatus)
 {
-    if (!protocol || newStatus != STATUS_ONLINE || lastStatus == STATUS_ONLINE || !CalmDigestOn()) return;
-    if (std::strlen(protocol) >= PROTOCOL_NAME_SIZE) return;
-    CalmCall* call = newCall(CALM_PROTOCOL_BACK, nullptr, NO_TYPE);
-    if (call) std::strcpy(call->protocol, protocol);
-    queueCalmCall(0, call);
+    if (lastStatus == newStatus || !CalmDigestOn()) return;
+    queueCalmDigestCheck();
 }
+
+bool queueCalmPauseEnd(uint32_t delayMs, uint32_t generation)
+{
+    return queueCalmCall(delayMs, CALM_PAUSE_ENDS, nullptr, NO_TYPE, generation);
+}
+
+void queueCalmDigestCheck() { queueCalmCall(0, CALM_DIGEST_CHECK); }
 
 void runCalmCall(ContactHandle, void* param)
 {
@@ -355,18 +623,27 @@ void startCalmRules()
     Guard guard(stateMutex);
     state = HeldState{};
     state.open = true;
+    resetCalmAccounts();
 }
 
 void stopCalmRules()
 {
     Guard guard(stateMutex);
+    const Tally held = heldNow();
+    calmEnded(FATE_CUT, held, held.outputs());
     state = HeldState{};  // open is false again
 }
 
 size_t calmHeldStateCount()
 {
     Guard guard(stateMutex);
-    size_t count = state.windows.size() + state.ledgers.size();
+    size_t count = state.windows.size() + (state.digest.held.empty() ? 0 : 1);
     for (const Burst& b : state.bursts) count += b.holding ? 1 : 0;
     return count;
+}
+
+Tally calmHeldTally()
+{
+    Guard guard(stateMutex);
+    return heldNow();
 }

@@ -6,6 +6,7 @@
 #include "host/host_names.h"
 #include "host/plugin_facts.h"
 #include "host/translation_guard.h"
+#include "platform/platform.h"
 #include "tracking/enable_rules.h"
 #include "tracking/suppression.h"
 #include "tracking/tracked_types.h"
@@ -15,27 +16,18 @@
 namespace {
 
 std::atomic<ReportObserver> reportObserver{nullptr};
-std::atomic<NoisyGate> noisyGate{nullptr};
+std::atomic<NoisyPath> noisyPath{nullptr};
 
-// Each output of `raised` in table order; none once shutdown has begun,
-// even in the middle of a report.
-void produce(const Notification& n, unsigned raised)
-{
-    for (const OutputRow& row : outputTable) {
-        if (shutdownHasBegun()) return;
-        if (raised & outputBit(row.kind)) row.produce(n);
-    }
-}
-
-void produceOutputs(ContactHandle target, const Notification& report, bool hadStoredCopy, bool isMain)
+void produceFor(ContactHandle target, const Notification& report, bool hadStoredCopy, bool isMain)
 {
     Notification n = report;
     n.contact = target;
-    produce(n, outputsOn(n.typeIndex, target, 0, LOG_KINDS_END));
+    produceOutputs(n, outputsOn(n.typeIndex, target, 0, LOG_KINDS_END));
     if (!isMain || shutdownHasBegun() || !mayNotify(target, n.typeIndex, hadStoredCopy)) return;
     n.outputs = outputsOn(n.typeIndex, target, LOG_KINDS_END, KIND_COUNT);
-    const NoisyGate gate = noisyGate.load(std::memory_order_acquire);
-    produce(n, gate && n.outputs ? gate(n) : n.outputs);
+    const NoisyPath path = noisyPath.load(std::memory_order_acquire);
+    if (path && n.outputs) path(n);
+    else produceOutputs(n, n.outputs);
 }
 
 // The metacontact that sees this change too: only for types not tracked on
@@ -68,14 +60,15 @@ bool dispatchChange(int typeIndex, bool hadStoredCopy, bool isChange, ContactHan
     variables[3] = newText;
     if (type.addExtraVariables) type.addExtraVariables(contact, variables, 4);
 
-    const Notification report{contact, typeIndex, !isChange, variables, count, 0, nullptr};
+    const Notification report{contact,  typeIndex, !isChange, variables,           count, 0, nullptr,
+                              contact,  platformTickCount(), platformUnixTime(), nullptr};
     // Kept for the recent-changes window (and anything else that watches)
     // whatever the outputs do with it.
     if (ReportObserver observer = reportObserver.load(std::memory_order_acquire); observer && !shutdownHasBegun())
         observer(report);
-    produceOutputs(contact, report, hadStoredCopy, isMain);
+    produceFor(contact, report, hadStoredCopy, isMain);
     if (!shutdownHasBegun())
-        if (ContactHandle meta = forwardingTarget(typeIndex, contact)) produceOutputs(meta, report, hadStoredCopy, isMain);
+        if (ContactHandle meta = forwardingTarget(typeIndex, contact)) produceFor(meta, report, hadStoredCopy, isMain);
 
     for (int i = 5; i < count; i += 2) mmi.free(const_cast<char16_t*>(variables[i]));
     mmi.free(variables);
@@ -84,4 +77,4 @@ bool dispatchChange(int typeIndex, bool hadStoredCopy, bool isChange, ContactHan
 
 void setReportObserver(ReportObserver observer) { reportObserver.store(observer, std::memory_order_release); }
 
-void setNoisyGate(NoisyGate gate) { noisyGate.store(gate, std::memory_order_release); }
+void setNoisyPath(NoisyPath path) { noisyPath.store(path, std::memory_order_release); }

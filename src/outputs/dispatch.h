@@ -17,9 +17,11 @@ bool dispatchChange(int typeIndex, bool hadStoredCopy, bool isChange, ContactHan
 // run on the worker thread.
 //  - the observer sees every report once, before any output, whatever the
 //    outputs do with it (`outputs` holds no bits then);
-//  - the gate is asked, for a notification that passed the suppression gate,
-//    which of its noisy outputs (`outputs`) to raise now; the others it holds.
+//  - the noisy path is handed every notification that passed the suppression
+//    gate, with its noisy outputs (`outputs`): it raises them now (through
+//    produceOutputs), holds them to raise or tell later, or holds them for
+//    good. Without one they are raised at once.
 typedef void (*ReportObserver)(const Notification& report);
-typedef unsigned (*NoisyGate)(const Notification& notification);
+typedef void (*NoisyPath)(const Notification& notification);
 void setReportObserver(ReportObserver observer);
-void setNoisyGate(NoisyGate gate);
+void setNoisyPath(NoisyPath path);

@@ -2,6 +2,7 @@
 // summary, and which quiet set holds it.
 #include "outputs/output_table.h"
 
+#include "host/plugin_facts.h"
 #include "options/type_options.h"
 #include "outputs/history.h"
 #include "outputs/log_file.h"
@@ -18,23 +19,26 @@ void produceHistory(const Notification& n)
 
 void produceLogLine(const Notification& n) { writeLogLine(n.contact, n.typeIndex, n.isRemoval, n.variables, n.count); }
 
+// A change raised when it happens is the plain change popup; one held and
+// raised later, or a summary of a contact's changes, says so.
 void producePopup(const Notification& n)
 {
-    if (n.popupTemplate) RaiseFlappingPopup(n.contact, n.typeIndex, n.isRemoval, n.popupTemplate, n.variables, n.count);
+    if (n.popupTemplate || n.when)
+        RaiseNoticePopup(n.contact, n.typeIndex, n.isRemoval, n.popupTemplate, n.when, n.variables, n.count);
     else RaiseChangePopup(n.contact, n.typeIndex, n.isRemoval, n.variables, n.count);
 }
 
 void produceSound(const Notification& n) { playTypeSound(n.typeIndex, n.isRemoval); }
 
-void produceSpeech(const Notification& n) { speakChange(n.contact, n.typeIndex, n.isRemoval, n.variables, n.count); }
+void produceSpeech(const Notification& n) { speakChange(n.contact, n.typeIndex, n.isRemoval, n.variables, n.count, n.when); }
 
 bool alwaysRaises(const TypeOptions&, bool) { return true; }
 
-void tellPopup(const SummarySentence& s) { RaiseSummaryPopup(s.typeIndex, s.firstContact, s.headline, s.details); }
+void tellPopup(const SummarySentence& s) { RaiseSummaryPopup(s.lookType, s.firstContact, s.headline, s.details, s.when); }
 
-void tellSound(const SummarySentence& s) { playTypeSound(s.typeIndex, false); }
+void tellSound(const SummarySentence& s) { playTypeSound(s.soundType, false); }
 
-void tellSpeech(const SummarySentence& s) { speakText(s.firstContact, s.headline); }
+void tellSpeech(const SummarySentence& s) { speakSummary(s.firstContact, s.spoken ? s.spoken : s.headline, s.when); }
 
 constexpr bool rowsInKindOrder(const OutputRow (&rows)[KIND_COUNT])
 {
@@ -65,6 +69,32 @@ unsigned outputsOn(int typeIndex, ContactHandle target, int firstKind, int endKi
     for (int kind = firstKind; kind < endKind; ++kind)
         if (isKindEnabled(typeIndex, target, kind)) outputs |= outputBit(kind);
     return outputs;
+}
+
+unsigned produceOutputs(const Notification& n, unsigned outputs)
+{
+    unsigned raised = 0;
+    for (const OutputRow& row : outputTable) {
+        if (shutdownHasBegun()) break;
+        if (outputs & outputBit(row.kind)) {
+            row.produce(n);
+            raised |= outputBit(row.kind);
+        }
+    }
+    return raised;
+}
+
+unsigned tellSentenceOn(const SummarySentence& sentence, unsigned outputs)
+{
+    unsigned told = 0;
+    for (const OutputRow& row : outputTable) {
+        if (shutdownHasBegun()) break;
+        if (row.tellSentence && (outputs & outputBit(row.kind))) {
+            row.tellSentence(sentence);
+            told |= outputBit(row.kind);
+        }
+    }
+    return told;
 }
 
 unsigned outputsThatWouldRaise(int typeIndex, bool isRemoval, unsigned outputs)

@@ -18,15 +18,22 @@ struct Notification {
     int count;                         // entries in it
     unsigned outputs;                  // the outputs on for the target, as outputBit bits
     const char16_t* popupTemplate;     // in place of the type's own popup template (a summary's); null: the type's
+    ContactHandle source = nullptr;    // whose change it is: the target, or the subcontact a forwarded report came from
+    uint32_t changedAt = 0;            // the tick of the change (of the latest one a summary sums up)
+    int64_t changedTime = 0;           // the same as the system's time, seconds since 1970
+    const char16_t* when = nullptr;    // raised late: the change's time as the host writes it; null: on time
 };
 
 // A summary told in one sentence (a burst's, the digest): the headline is
 // the popup's title and what is spoken, the details the popup's text.
 struct SummarySentence {
-    int typeIndex;  // whose popups' look and whose sound
+    int lookType;   // whose popups' colours, delay and icon; NO_TYPE: the popup companion's own, no icon
+    int soundType;  // whose change sound plays
     ContactHandle firstContact;
     const char16_t* headline;
     const char16_t* details;
+    const char16_t* when = nullptr;  // raised late: the latest change's time; null: on time
+    const char16_t* spoken = nullptr;  // what is said, when not the headline
 };
 
 constexpr int NO_QUIET_SET = -1;
@@ -49,6 +56,13 @@ struct OutputRow {
 extern const OutputRow outputTable[KIND_COUNT];
 
 constexpr unsigned outputBit(int kind) { return 1u << kind; }
+constexpr unsigned NOISY_OUTPUTS = outputBit(KIND_POPUP) | outputBit(KIND_SOUND) | outputBit(KIND_SPEAK);
+// Raises each output of `outputs` in table order, and none once shutdown has
+// begun, even in the middle of a notification: the outputs it raised.
+unsigned produceOutputs(const Notification& notification, unsigned outputs);
+// Tells the sentence on each output of `outputs` that tells summaries, none
+// once shutdown has begun: the outputs it told.
+unsigned tellSentenceOn(const SummarySentence& sentence, unsigned outputs);
 // The outputs of [firstKind, endKind) on for (type, target) in the enable rules, as bits.
 unsigned outputsOn(int typeIndex, ContactHandle target, int firstKind, int endKind);
 // Of `outputs`, those the type's switches and the companions would let raise

@@ -2,6 +2,7 @@
 // their visibility before the menu opens.
 #include "plugin/contact_menu.h"
 
+#include "calm/calm_menus.h"
 #include "host/bindings.h"
 #include "host/host_names.h"
 #include "host/menu_items.h"
@@ -167,5 +168,7 @@ int HOSTAPI onPreBuildContactMenu(WParam contactArg, LParam)
             showPair(2 * i + 1, supported, supported && isAnyKindEnabledWithProtocol(i, contact, protocol, LOG_KINDS_END, KIND_COUNT));
         }
     }
+    // The items the features added under the root.
+    calmContactMenuOpens(contact);
     return 0;
 }

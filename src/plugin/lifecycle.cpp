@@ -4,7 +4,9 @@
 // features (calm rules, recent changes) where the core offers a hook.
 #include "plugin/lifecycle.h"
 
+#include "calm/calm_menus.h"
 #include "calm/calm_options.h"
+#include "calm/calm_pause.h"
 #include "calm/calm_rules.h"
 #include "host/bindings.h"
 #include "host/host_names.h"
@@ -61,6 +63,7 @@ const HookedEvent hookedEvents[HOOK_COUNT] = {
 // Main thread only: from Load to pre-shutdown.
 HookHandle hookHandles[HOOK_COUNT] = {};
 HookHandle optionsDialogHook = nullptr;
+HookHandle mainMenuHook = nullptr;
 
 // Who runs each kind of the queue's calls, and who frees one dropped unrun.
 const QueuedCallKinds queuedCallKinds = {
@@ -68,6 +71,14 @@ const QueuedCallKinds queuedCallKinds = {
     {runCalmCall, dropCalmCall},            // CALL_CALM_RULES
     {runJournalWrite, dropJournalWrite},    // CALL_JOURNAL
 };
+
+// A summary of one contact's changes leads to that contact's recent changes,
+// the others to every contact's; where no list is kept, to the history.
+void openSummary(ContactHandle contact, bool oneContact)
+{
+    if (oneContact && recentChangesAreOpen() && recentChangesLimit() > 0) OpenRecentChangesWindow(contact);
+    else OpenSummaryTarget(contact);
+}
 
 }  // namespace
 
@@ -97,6 +108,7 @@ int HOSTAPI onModulesLoaded(WParam, LParam)
 {
     detectMetacontacts();
     for (int i = 0; i < TRACKED_TYPE_COUNT; ++i) registerSpeechType(i);
+    registerSummarySpeech();
     markRunOnlySettingsResident();
     callService(hostnames::DBEDITOR_REGISTER_MODULE, reinterpret_cast<WParam>(KESTRINE_MODULE), 0);
     registerWithUpdater();
@@ -105,16 +117,22 @@ int HOSTAPI onModulesLoaded(WParam, LParam)
     optionsDialogHook = hookEvent(hostnames::EV_OPT_INITIALISE, OptInit);
     startLogFile();
     startCalmRules();
-    setNoisyGate(calmNoisyGate);
+    setNoisyPath(calmNoisyPath);
     setOwnStatusListener(calmOwnStatusChanged);
     CreatePopupRelay();
-    SetSummaryClickAction(OpenSummaryTarget);
+    SetSummaryClickAction(openSummary);
     // Open before the queue, so the first report finds the list.
     openRecentChanges();
     setReportObserver(noteRecentChange);
     addRecentChangesMenus(contactMenuRoot());
+    addCalmMenus(contactMenuRoot());
+    mainMenuHook = hookEvent(hostnames::EV_PRE_BUILD_MAIN_MENU, onPreBuildMainMenu);
     // A queue that could not start leaves tracking off: no change is taken up.
-    if (openQueue(queuedCallKinds)) startTracking();
+    if (openQueue(queuedCallKinds)) {
+        // A pause of the last run goes on; its end is a call of the queue.
+        restoreCalmPause();
+        startTracking();
+    }
     return 0;
 }
 
@@ -131,10 +149,13 @@ int HOSTAPI onPreShutdown(WParam, LParam)
     closeRecentChanges();
     DestroyPopupRelay();
     // The queue is gone, and with it the calls that would end what is held.
+    stopCalmPause();
     stopCalmRules();
     stopLogFile();
     unhookEvent(optionsDialogHook);
     optionsDialogHook = nullptr;
+    unhookEvent(mainMenuHook);
+    mainMenuHook = nullptr;
     DeInitCalmOptions();
     DeInitOptions();
     for (HookHandle& hook : hookHandles) {

@@ -24,7 +24,8 @@ intptr_t HOSTAPI_WINDOW PopupRelayProc(void* window, unsigned message, WParam wP
         if (lParam == POPUP_ACTION_SHOW_HISTORY) callService(hostnames::HISTORY_SHOW, wParam, 0);
         else if (lParam == POPUP_ACTION_OPEN_MESSAGE_WINDOW) callService(hostnames::MESSAGE_SEND_COMMAND, wParam, 0);
     } else if (message == POPUP_RELAY_SUMMARY_MESSAGE) {
-        if (SummaryClickAction action = summaryClickAction.load()) action(reinterpret_cast<ContactHandle>(wParam));
+        if (SummaryClickAction action = summaryClickAction.load())
+            action(reinterpret_cast<ContactHandle>(wParam), lParam != 0);
     }
     return platformDefaultWindowProc(window, message, wParam, lParam);
 }
@@ -41,9 +42,10 @@ void SendPopupAction(ContactHandle contact, PopupAction action)
     platformSendMessage(relayWindow.load(), POPUP_RELAY_MESSAGE, reinterpret_cast<WParam>(contact), action);
 }
 
-void SendSummaryClick(ContactHandle firstContact)
+void SendSummaryClick(ContactHandle firstContact, bool oneContact)
 {
-    platformSendMessage(relayWindow.load(), POPUP_RELAY_SUMMARY_MESSAGE, reinterpret_cast<WParam>(firstContact), 0);
+    platformSendMessage(relayWindow.load(), POPUP_RELAY_SUMMARY_MESSAGE, reinterpret_cast<WParam>(firstContact),
+                        oneContact ? 1 : 0);
 }
 
 bool PopupRelayExists() { return relayWindow.load() != nullptr; }

@@ -58,14 +58,14 @@ intptr_t HOSTAPI_WINDOW PreviewPopupProc(void* window, unsigned message, WParam 
     return platformDefaultWindowProc(window, message, wParam, lParam);
 }
 
-// Not the type's click options: a summary is about many contacts, so a left
+// Not the type's click options: a summary is about many changes, so a left
 // click opens what the plug-in set as the summary's target
 // (SetSummaryClickAction) and any click closes it.
 intptr_t HOSTAPI_WINDOW SummaryPopupProc(void* window, unsigned message, WParam wParam, LParam lParam)
 {
     if (isClick(message)) {
         const SummaryClickData* data = pluginDataOf<SummaryClickData>(window);
-        if (data && message == POPUP_MESSAGE_LEFT_CLICK) SendSummaryClick(data->firstContact);
+        if (data && message == POPUP_MESSAGE_LEFT_CLICK) SendSummaryClick(data->firstContact, data->oneContact);
         platformSendMessage(window, POPUP_MESSAGE_CLOSE, 0, 0);
         return 1;
     }

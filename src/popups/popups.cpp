@@ -5,6 +5,7 @@
 
 #include "host/bindings.h"
 #include "host/host_names.h"
+#include "host/translation_guard.h"
 #include "host/wide_text.h"
 #include "options/type_options.h"
 #include "outputs/history.h"
@@ -15,6 +16,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -34,6 +36,11 @@ struct PopupLook {
 PopupLook lookOf(const TypeOptions& o, int typeIndex, PopupWindowProc windowProc, void* data)
 {
     PopupLook look;
+    if (typeIndex == NO_TYPE) {
+        // Kestrine's own look: what the companion gives every popup.
+        look = PopupLook{nullptr, 0, 0, windowProc, data, 0};
+        return look;
+    }
     look.icon = getHistoryEventIcon(trackedTypes[typeIndex].eventType);
     // A zero pair asks the companion for its own colours, so it wins.
     if (o.PopupsDefaultColors) {
@@ -140,11 +147,11 @@ bool PopupWouldRaise(const TypeOptions& options, bool isRemoval)
 namespace {
 
 // Change, preview and summary popups alike: false, with `data` still the
-// caller's, when no popup was taken.
+// caller's, when no popup was taken. A summary of no type has no look of one.
 bool submitWith(ContactHandle contact, const char16_t* title, const char16_t* text, PopupWindowProc windowProc,
                 void* data, const TypeOptions& options, int typeIndex)
 {
-    if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT) return false;
+    if (typeIndex != NO_TYPE && (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT)) return false;
     bool wide = serviceExists(hostnames::POPUP_ADD_WIDE);
     if (!wide && !serviceExists(hostnames::POPUP_ADD_NARROW)) return false;
     PopupLook look = lookOf(options, typeIndex, windowProc, data);
@@ -154,24 +161,42 @@ bool submitWith(ContactHandle contact, const char16_t* title, const char16_t* te
     return taken;
 }
 
+// "Alice at 14:02": a late notice's title names when its change came.
+std::u16string titleAt(const char16_t* title, const char16_t* when)
+{
+    std::u16string out(wideLength(title) + wideLength(when) + 64, u'\0');
+    if (!mmi.snwprintf || mmi.snwprintf(&out[0], out.size(), translateWideFormat(u"%s at %s"), title ? title : u"",
+                                        when) < 0)
+        return title ? std::u16string(title) : std::u16string();
+    out.resize(wideLength(out.c_str()));
+    return out;
+}
+
 // A popup of the contact's change or removal, when the type raises those;
 // its text expanded from `templateText`, or from the type's own template
-// when that is null.
+// when that is null. A summary's clicks lead where every summary's do.
 void raiseContactPopup(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* templateText,
-                       const char16_t* const* variables, int count)
+                       const char16_t* when, const char16_t* const* variables, int count)
 {
     if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT) return;
     std::shared_ptr<const TypeOptions> o = TypeOptionsOf(typeIndex);
     if (!PopupsTrack(*o, isRemoval)) return;
+    const bool summary = templateText != nullptr;
     if (!templateText) templateText = isRemoval ? o->PopupsTemplateRemoved : o->PopupsTemplateChanged;
     TextBuffer text{};
     expandTemplate(text, contact, templateText, variables, count);
+    std::u16string title;
+    if (when) title = titleAt(displayNameWide(contact), when);
     // No text means the host had no memory to give: a popup without what
     // changed would say nothing true. Without its record a popup's clicks
     // would have nothing to read: no popup then either.
-    auto* clickData = text.text ? new (std::nothrow) PopupClickData{contact, typeIndex} : nullptr;
-    if (clickData) {
-        if (!SubmitPopup(contact, nullptr, text.text, clickData, false, *o, typeIndex)) delete clickData;
+    if (text.text && summary) {
+        auto* data = new (std::nothrow) SummaryClickData{contact, true};
+        if (data && !submitWith(contact, when ? title.c_str() : nullptr, text.text, SummaryPopupProc, data, *o, typeIndex))
+            delete data;
+    } else if (auto* clickData = text.text ? new (std::nothrow) PopupClickData{contact, typeIndex} : nullptr) {
+        if (!SubmitPopup(contact, when ? title.c_str() : nullptr, text.text, clickData, false, *o, typeIndex))
+            delete clickData;
     }
     textBufferRelease(text);
 }
@@ -187,22 +212,25 @@ bool SubmitPopup(ContactHandle contact, const char16_t* title, const char16_t* t
 
 void RaiseChangePopup(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* const* variables, int count)
 {
-    raiseContactPopup(contact, typeIndex, isRemoval, nullptr, variables, count);
+    raiseContactPopup(contact, typeIndex, isRemoval, nullptr, nullptr, variables, count);
 }
 
-void RaiseFlappingPopup(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* templateText,
-                        const char16_t* const* variables, int count)
+void RaiseNoticePopup(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* templateText,
+                      const char16_t* when, const char16_t* const* variables, int count)
 {
-    raiseContactPopup(contact, typeIndex, isRemoval, templateText, variables, count);
+    raiseContactPopup(contact, typeIndex, isRemoval, templateText, when, variables, count);
 }
 
-void RaiseSummaryPopup(int typeIndex, ContactHandle firstContact, const char16_t* title, const char16_t* text)
+void RaiseSummaryPopup(int lookType, ContactHandle firstContact, const char16_t* title, const char16_t* text,
+                       const char16_t* when)
 {
-    if (typeIndex < 0 || typeIndex >= TRACKED_TYPE_COUNT) return;
-    std::shared_ptr<const TypeOptions> o = TypeOptionsOf(typeIndex);
-    if (!o->PopupsTrackChanges && !o->PopupsTrackRemoves) return;
-    auto* data = new (std::nothrow) SummaryClickData{firstContact};
-    if (data && !submitWith(nullptr, title, text, SummaryPopupProc, data, *o, typeIndex)) delete data;
+    if (lookType != NO_TYPE && (lookType < 0 || lookType >= TRACKED_TYPE_COUNT)) return;
+    std::shared_ptr<const TypeOptions> o = TypeOptionsOf(lookType);
+    std::u16string late;
+    if (when) late = titleAt(title, when);
+    auto* data = new (std::nothrow) SummaryClickData{firstContact, false};
+    if (data && !submitWith(nullptr, when ? late.c_str() : title, text, SummaryPopupProc, data, *o, lookType))
+        delete data;
 }
 
 void RaisePreviewPopup(int typeIndex, const char16_t* title, const char16_t* text, const TypeOptions& options)

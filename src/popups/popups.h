@@ -27,7 +27,8 @@ enum PopupAction : uint16_t {
 
 // Sent to the relay window: wParam the contact, lParam the PopupAction.
 constexpr unsigned POPUP_RELAY_MESSAGE = 0x0401;  // WM_USER + 1
-// Sent to the relay window for a click on a summary popup: wParam its first contact.
+// Sent to the relay window for a click on a summary popup: wParam its first
+// contact, lParam 1 when it sums up that contact's changes alone.
 constexpr unsigned POPUP_RELAY_SUMMARY_MESSAGE = 0x0402;  // WM_USER + 2
 
 // The plug-in data of a change popup, from the ordinary heap. From submission
@@ -38,10 +39,12 @@ struct PopupClickData {
     int32_t typeIndex;
 };
 
-// The plug-in data of a summary popup (a burst's, the digest), from the
-// ordinary heap; SummaryPopupProc deletes it with the popup, as above.
+// The plug-in data of a summary popup (a flapping contact's, a burst's, the
+// digest), from the ordinary heap; SummaryPopupProc deletes it with the
+// popup, as above.
 struct SummaryClickData {
     ContactHandle firstContact;
+    bool oneContact;  // it sums up this contact's changes alone
 };
 
 // Modules loaded and pre-shutdown, on the main thread: the hidden window
@@ -54,27 +57,33 @@ bool PopupRelayExists();
 // contact, or the summary click's action with the summary's first contact.
 // Nothing while there is no relay window.
 void SendPopupAction(ContactHandle contact, PopupAction action);
-void SendSummaryClick(ContactHandle firstContact);
+void SendSummaryClick(ContactHandle firstContact, bool oneContact);
 
 // What a left click on a summary or digest popup does, on the main thread;
 // installed by the plug-in at modules-loaded (null: nothing but closing).
-typedef void (*SummaryClickAction)(ContactHandle firstContact);
+typedef void (*SummaryClickAction)(ContactHandle firstContact, bool oneContact);
 void SetSummaryClickAction(SummaryClickAction action);
 
 // A popup of one change or removal, with the type's popup template, when
 // the type raises popups for it.
 void RaiseChangePopup(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* const* variables, int count);
 
-// A flapping contact's summary: a change popup of the contact in every way,
-// but with its text from `templateText` (the calm summary template); with
-// none, the type's own, as for one change shown as itself.
-void RaiseFlappingPopup(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* templateText,
-                        const char16_t* const* variables, int count);
-// A popup that sums up several contacts' changes: `title` and `text` as
-// given, the colours and delay of the type's popups, and clicks that go to
-// the summary click's action (left) or close it (right). Nothing when the type's
-// popups are off for both changes and removals.
-void RaiseSummaryPopup(int typeIndex, ContactHandle firstContact, const char16_t* title, const char16_t* text);
+// A held notice of one contact raised later, or a summary of its changes: a
+// change popup of the contact in every way (nothing when the type raises no
+// popup for it), but with its text from `templateText` (the calm summary
+// template; null: the type's own, for one change shown as itself), and,
+// with `when`, the change's time in the title ("Alice at 14:02"). A
+// summary's clicks go to the summary click's action for that contact.
+void RaiseNoticePopup(ContactHandle contact, int typeIndex, bool isRemoval, const char16_t* templateText,
+                      const char16_t* when, const char16_t* const* variables, int count);
+// A popup that sums up several contacts' changes (or the digest): `title`
+// (with `when`, followed by the latest change's time) and `text` as given,
+// the colours, delay and icon of the popups of `lookType` (NO_TYPE: the
+// companion's own, no icon), and clicks that go to the summary click's
+// action (left) or close it (right). The type's switches are not asked: a
+// summary is raised for what its caller held.
+void RaiseSummaryPopup(int lookType, ContactHandle firstContact, const char16_t* title, const char16_t* text,
+                       const char16_t* when = nullptr);
 
 // A popup with no contact and no click data, showing `title` and `text` as
 // given; of `options` only the colours and the delay are read.

@@ -125,7 +125,7 @@ TEST_F(CalmPage, OpensWithTheStoredValuesAndTheHostsNamesOfTheStatuses)
     }
     EXPECT_EQ(spinPosition(BURST_COUNT_SPIN), 6);
     EXPECT_EQ(spinPosition(BURST_SECONDS_SPIN), 10) << "the default";
-    EXPECT_EQ(textOf(BURST_TEMPLATE), "%count% contacts changed their %type%");
+    EXPECT_EQ(textOf(BURST_TEMPLATE), "%summary%");
     EXPECT_TRUE(ticked(DIGEST));
     EXPECT_EQ(textOf(DIGEST_TEMPLATE), "back: %changes%");
     for (int t = 0; t < 7; ++t) {
@@ -133,7 +133,7 @@ TEST_F(CalmPage, OpensWithTheStoredValuesAndTheHostsNamesOfTheStatuses)
         EXPECT_EQ(textOf(TYPE_NAME_FIRST + t), DESCRIPTIONS[t]);
         EXPECT_EQ(spinPosition(MINUTES_SPIN_FIRST + t), t == 1 ? 4 : 0);
     }
-    EXPECT_EQ(textOf(SUMMARY_FIRST + 3), "changed his/her status %count% times, now %new% (was %old%)");
+    EXPECT_EQ(textOf(SUMMARY_FIRST + 3), "changed his/her status %times%, now %new% (was %old%)");
     EXPECT_EQ(textOf(SUMMARY_FIRST + 6), "flapped %count% times");
     EXPECT_FALSE(dialog->changed()) << "opening marks nothing";
 }
@@ -175,7 +175,7 @@ TEST_F(CalmPage, TheGridStoresEachTypesRowsUnderItsName)
         EXPECT_EQ(stored(std::string(TYPE_NAMES[t]) + "_CalmMinutes"), minutes);
     }
     EXPECT_EQ(stored("XSMHistory_CalmTemplate"), "wide %count% x-status changes");
-    EXPECT_EQ(stored("SMH_CalmTemplate"), "wide changed his/her status message %count% times, now %new% (was %old%)");
+    EXPECT_EQ(stored("SMH_CalmTemplate"), "wide changed his/her status message %times%, now %new% (was %old%)");
     EXPECT_EQ(stored("CalmMinutes"), "missing") << "no row without a type's name";
     EXPECT_EQ(stored("CalmBurstCount"), "word 12");
 }

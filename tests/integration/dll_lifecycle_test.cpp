@@ -71,7 +71,7 @@ TEST_F(DllLifecycle, StartsAndShutsDownInTheHostsOrder)
     EXPECT_EQ(host.transcript.entriesOfKind("thread-started").size(), 1u) << "the queue's worker";
 
     host.shutdown();
-    std::vector<std::string> unhooked = {"Opt/Initialise"};
+    std::vector<std::string> unhooked = {"Opt/Initialise", "CList/PreBuildMainMenu"};
     unhooked.insert(unhooked.end(), hookedEventOrder().begin(), hookedEventOrder().end());
     EXPECT_EQ(fieldsOf("unhook", "event"), unhooked);
     for (const std::string& event : unhooked) EXPECT_EQ(host.services.hookCount(event), 0) << event;
@@ -86,7 +86,8 @@ TEST_F(DllLifecycle, LoadsWithEveryCompanionAndOptionalServiceMissing)
     host.services.notify("Miranda/System/ModulesLoaded", 0, 0);
     host.services.notify("Miranda/System/PShutdown", 0, 0);
     EXPECT_EQ(fieldsOf("loaded", "result"), std::vector<std::string>{"0"});
-    EXPECT_EQ(fieldsOf("unhook", "event").size(), hookedEventOrder().size() + 1) << "and the options dialog";
+    EXPECT_EQ(fieldsOf("unhook", "event").size(), hookedEventOrder().size() + 2)
+        << "and the options dialog and the main menu";
     host.joinThreads();
 }
 

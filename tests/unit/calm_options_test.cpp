@@ -88,15 +88,23 @@ TEST_F(CalmOptionsTest, AFreshProfileHasEveryRuleOff)
     EXPECT_EQ(o->CalmBurstCount, 0);
     EXPECT_EQ(o->CalmBurstSeconds, 10);
     EXPECT_EQ(o->CalmDigest, 0);
-    EXPECT_EQ(utf8(o->CalmBurstTemplate), "%count% contacts changed their %type%");
+    EXPECT_EQ(utf8(o->CalmBurstTemplate), "%summary%") << "the type's whole sentence";
     EXPECT_EQ(utf8(o->CalmDigestTemplate), "%changes%, from %names%");
     for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) {
         SCOPED_TRACE(trackedTypes[t].description);
         EXPECT_EQ(o->CalmMinutes[t], 0);
     }
-    EXPECT_EQ(utf8(o->CalmTemplate[TYPE_STATUS]), "changed his/her status %count% times, now %new% (was %old%)");
-    EXPECT_EQ(utf8(o->CalmTemplate[TYPE_XSTATUS_MESSAGE]),
-              "changed his/her x-status message %count% times, now %new% (was %old%)");
+    // Each type's own sentence, so each reads naturally and a language words each whole.
+    const char* const summaries[TRACKED_TYPE_COUNT] = {
+        "changed his/her client %times%, now %new% (was %old%)",
+        "changed what he/she listens to %times%, now %new% (was %old%)",
+        "changed his/her nickname %times%, now %new% (was %old%)",
+        "changed his/her status %times%, now %new% (was %old%)",
+        "changed his/her status message %times%, now %new% (was %old%)",
+        "changed his/her x-status %times%, now %new% (was %old%)",
+        "changed his/her x-status message %times%, now %new% (was %old%)",
+    };
+    for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) EXPECT_EQ(utf8(o->CalmTemplate[t]), summaries[t]) << t;
 }
 
 // Each value from its own key: the type's rows behind the type's name, the
@@ -129,7 +137,7 @@ TEST_F(CalmOptionsTest, EachValueIsReadFromItsOwnKey)
         EXPECT_EQ(o->CalmMinutes[t], t == TYPE_LISTENING ? 5 : 0);
     }
     EXPECT_EQ(utf8(o->CalmTemplate[TYPE_LISTENING]), "listening flaps");
-    EXPECT_EQ(utf8(o->CalmTemplate[TYPE_NICKNAME]), "changed his/her nickname %count% times, now %new% (was %old%)");
+    EXPECT_EQ(utf8(o->CalmTemplate[TYPE_NICKNAME]), "changed his/her nickname %times%, now %new% (was %old%)");
 }
 
 // Every number of the page is held to the range its up-down control shows:
@@ -219,12 +227,18 @@ TEST_F(CalmOptionsTest, EachRuleAloneTurnsTheRulesOn)
 // other text default.
 TEST_F(CalmOptionsTest, DefaultTemplatesAreTranslated)
 {
-    host.translation.loadText("[%count% contacts changed their %type%]\n%count% Kontakte: %type%\n"
-                              "[%changes%, from %names%]\n%changes% von %names%\n");
+    host.translation.loadText("[%changes%, from %names%]\n%changes% von %names%\n"
+                              "[changed his/her status %times%, now %new% (was %old%)]\n"
+                              "hat den Status %times% geändert, jetzt %new% (war %old%)\n"
+                              "[changed what he/she listens to %times%, now %new% (was %old%)]\n"
+                              "hat %times% andere Musik gehört, jetzt %new% (war %old%)\n");
     startPlugin();
     std::shared_ptr<const CalmOptions> o = CalmOptionsOf();
-    EXPECT_EQ(utf8(o->CalmBurstTemplate), "%count% Kontakte: %type%");
     EXPECT_EQ(utf8(o->CalmDigestTemplate), "%changes% von %names%");
+    EXPECT_EQ(utf8(o->CalmTemplate[TYPE_STATUS]), "hat den Status %times% geändert, jetzt %new% (war %old%)");
+    EXPECT_EQ(utf8(o->CalmTemplate[TYPE_LISTENING]), "hat %times% andere Musik gehört, jetzt %new% (war %old%)");
+    EXPECT_EQ(utf8(o->CalmTemplate[TYPE_NICKNAME]), "changed his/her nickname %times%, now %new% (was %old%)")
+        << "a sentence the pack does not translate stays English";
 }
 
 }  // namespace

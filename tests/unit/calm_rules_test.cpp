@@ -2,146 +2,24 @@
 // windows, bursts, the quiet sets and the digest, their edges on the virtual
 // clock (across the tick counter's wrap too), and shutdown while changes are
 // held.
-#include "calm/calm_options.h"
-#include "calm/calm_rules.h"
-#include "host/host_names.h"
-#include "host/settings_keys.h"
 #include "recent_changes/recent_changes_view.h"
 #include "recent_changes/recent_changes_window.h"
+#include "support/calm_fixture.h"
 #include "support/held_service_call.h"
-#include "support/plugin_fixture.h"
-#include "tracking/tracked_types.h"
+#include "host/companion_api.h"
+#include "host/memory.h"
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
-constexpr uint32_t AN_HOUR = 3600000;
-constexpr uint32_t LONG_AGO = 600000;
-// Short names for the cases' tables.
-constexpr int AWAY = STATUS_AWAY, DND = STATUS_DO_NOT_DISTURB, NA = STATUS_NOT_AVAILABLE, OCCUPIED = STATUS_OCCUPIED,
-              INVISIBLE = STATUS_INVISIBLE;
-
-constexpr uint32_t beforeWrap(uint32_t ms) { return static_cast<uint32_t>(0x100000000ull - ms); }
-
-StoredValue word(uint16_t value) { return StoredValue::word(value); }
-StoredValue dword(uint32_t value) { return StoredValue::dword(value); }
-
-using Settings = std::vector<std::pair<std::string, StoredValue>>;
-
-// "popup <title>: <text>", "sound <name>" and "speech <text>", in the order raised.
-std::vector<std::string> heardIn(const std::vector<TranscriptEntry>& entries)
-{
-    std::vector<std::string> out;
-    for (const TranscriptEntry& e : entries) {
-        if (e.kind == "popup") out.push_back("popup " + *e.field("title") + ": " + *e.field("text"));
-        else if (e.kind == "sound-played") out.push_back("sound " + *e.field("name"));
-        else if (e.kind == "speech") out.push_back("speech " + *e.field("text"));
-    }
-    return out;
-}
-
-class CalmRules : public PluginFixture {
-protected:
-    void SetUp() override
-    {
-        PluginFixture::SetUp();
-        if (!hostclock::isVirtual()) GTEST_SKIP() << "needs the virtual clock";
-    }
-
-    // A fresh host whose clock starts at `startTick`: the user online on ICQ
-    // since long ago, the contacts named, every output of Status and
-    // Nickname on and examined at once, and `settings` of the plug-in.
-    void begin(const Settings& settings, std::vector<std::string> contacts = {"ann", "bob"},
-               uint32_t startTick = AN_HOUR, const std::function<void()>& prepare = {})
-    {
-        if (host.loaded() && !host.shutDown()) host.shutdown();
-        host.joinThreads();
-        host.reset(startTick);
-        CompanionSet set;
-        set.historyEvents = set.popupsWide = set.speechSay = set.speechSayW = true;
-        useCompanions(set);
-        addFullProtocol();
-        for (const std::string& name : contacts) {
-            ContactHandle c = addContact(name, "ICQ");
-            host.database.write(c, "ICQ", "Nick", StoredValue::wideText(u"nick"));
-            host.database.write(c, "Kestrine", "ICQ_Nick_Current", StoredValue::wideText(u"nick"));
-        }
-        for (const char* type : {"StatusHistory", "NickHistory"}) {
-            host.database.write(nullptr, "Kestrine", std::string(type) + "_Delay", word(0));
-            host.database.write(nullptr, "Kestrine", std::string(type) + "_SpeakTrackChanges", StoredValue::byte(1));
-        }
-        for (const auto& setting : settings) host.database.write(nullptr, "Kestrine", setting.first, setting.second);
-        if (prepare) prepare();
-        startPlugin();
-        // Once the times are resident: the contacts added and the user
-        // connected long ago, so the acknowledgements below cross no offline line.
-        const uint32_t then = startTick - LONG_AGO;
-        for (const std::string& name : contacts)
-            host.database.write(contact(name), "Kestrine", CREATION_TICK_KEY, dword(then));
-        for (const char* protocol : {"ICQ", "JABBER"}) {
-            host.database.write(nullptr, "Kestrine", std::string(protocol) + "_OnOfflineTickCount", dword(then));
-            host.database.write(nullptr, "Kestrine", std::string(protocol) + "_LastStatus", word(STATUS_ONLINE));
-        }
-        started = hostclock::elapsedMs();
-    }
-
-    ContactHandle contact(const std::string& name) const { return host.database.findContact(name); }
-
-    void status(const std::string& who, int value) { write(contact(who), "ICQ", "Status", word(static_cast<uint16_t>(value))); }
-    void nick(const std::string& who, const std::u16string& value)
-    {
-        write(contact(who), "ICQ", "Nick", StoredValue::wideText(value));
-    }
-    void own(int value) { host.acknowledgeStatus("ICQ", value); hostclock::settle(); }
-
-    std::vector<std::string> heard() const { return heardIn(host.transcript.entries()); }
-    std::vector<std::string> popups() const
-    {
-        std::vector<std::string> out;
-        for (const TranscriptEntry& e : host.transcript.entriesOfKind("popup"))
-            out.push_back(*e.field("title") + ": " + *e.field("text"));
-        return out;
-    }
-    // Each popup's time in ms after begin().
-    std::vector<uint64_t> popupTimes() const
-    {
-        std::vector<uint64_t> out;
-        for (const TranscriptEntry& e : host.transcript.entriesOfKind("popup")) out.push_back(e.timeMs - started);
-        return out;
-    }
-
-    uint64_t started = 0;
-};
-
-std::string statusPopup(const std::string& who, const std::string& now, const std::string& was)
-{
-    return who + ": changed his/her status to " + now + ": <empty> (was " + was + ")";
-}
-
-// One write of a step: a status, or a nickname when one is given.
-struct Step {
-    uint32_t waitBefore;  // ms
-    const char* who;
-    int status;
-    const char16_t* nick = nullptr;
-};
-
-class CalmRulesTest : public CalmRules {
-public:
-    void run(const std::vector<Step>& steps, uint32_t waitAfter)
-    {
-        for (const Step& step : steps) {
-            wait(step.waitBefore);
-            if (step.nick) nick(step.who, step.nick);
-            else status(step.who, step.status);
-        }
-        wait(waitAfter);
-    }
-};
+using namespace calmfixture;
 
 TEST_F(CalmRulesTest, AFlappingWindowHoldsChangesAndSumsThemUpWhenItEnds)
 {
@@ -486,9 +364,9 @@ TEST_F(CalmRulesTest, BackOnlineADigestSaysWhatWasHeld)
          {"after 5: While you were away: 1 nickname change, 2 status changes, from ann and bob"}},
         {"the digest off: nothing when back", quiet, {{DND, nullptr}, {0, "ann"}, {STATUS_ONLINE, nullptr}}, {}},
         {"nothing held: no digest", withDigest, {{DND, nullptr}, {STATUS_ONLINE, nullptr}}, {}},
-        {"another away status first: the digest waits for online", withDigest,
+        {"another away status, in no quiet set: the digest comes then", withDigest,
          {{DND, nullptr}, {0, "ann"}, {NA, nullptr}, {STATUS_ONLINE, nullptr}},
-         {"after 4: While you were away: 1 status change, from ann"}},
+         {"after 3: While you were away: 1 status change, from ann"}},
         {"once shown, the next digest counts afresh", withDigest,
          {{DND, nullptr}, {0, "ann"}, {STATUS_ONLINE, nullptr}, {DND, nullptr}, {0, "bob"}, {STATUS_ONLINE, nullptr},
           {DND, nullptr}, {STATUS_ONLINE, nullptr}},
@@ -496,9 +374,8 @@ TEST_F(CalmRulesTest, BackOnlineADigestSaysWhatWasHeld)
           "after 6: While you were away: 1 status change, from bob"}},
         {"held while online is not the digest's", burstWithDigest,
          {{0, "ann"}, {0, "bob"}, {AWAY, nullptr}, {STATUS_ONLINE, nullptr}}, {}},
-        {"held by a burst while away", burstWithDigest,
-         {{AWAY, nullptr}, {0, "ann"}, {0, "bob"}, {STATUS_ONLINE, nullptr}},
-         {"after 4: While you were away: 1 status change, from bob"}},
+        {"held by a burst while away: the burst tells it, the digest does not again", burstWithDigest,
+         {{AWAY, nullptr}, {0, "ann"}, {0, "bob"}, {STATUS_ONLINE, nullptr}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -521,25 +398,47 @@ TEST_F(CalmRulesTest, BackOnlineADigestSaysWhatWasHeld)
     }
 }
 
-TEST_F(CalmRulesTest, EachProtocolHasADigestOfItsOwn)
+// One user, one digest: what two accounts held comes in one, once the
+// user's status has left the quiet sets on both. A change of an account
+// whose status holds nothing is raised at once, whatever the other's is.
+TEST_F(CalmRulesTest, OneDigestForTheUserOnceEveryAccountThatHeldIsBack)
 {
     const uint32_t dnd = QuietBitOf(DND);
-    begin({{"CalmQuietPopupStatuses", dword(dnd)}, {"CalmDigest", StoredValue::byte(1)}}, {"ann"}, AN_HOUR, [&] {
-        addFullProtocol("JABBER");
-        addContact("joe", "JABBER");
-    });
-    host.database.write(contact("joe"), "Kestrine", CREATION_TICK_KEY, dword(AN_HOUR - LONG_AGO));
-    own(DND);
-    host.acknowledgeStatus("JABBER", DND);
-    status("ann", AWAY);
-    write(contact("joe"), "JABBER", "Status", word(AWAY));
-    host.transcript.clear();
-    host.acknowledgeStatus("JABBER", STATUS_ONLINE);
-    hostclock::settle();
-    EXPECT_EQ(popups(), std::vector<std::string>{"While you were away: 1 status change, from joe"});
-    host.transcript.clear();
-    own(STATUS_ONLINE);
-    EXPECT_EQ(popups(), std::vector<std::string>{"While you were away: 1 status change, from ann"});
+    struct Case {
+        const char* name;
+        int jabberStatus;  // while both change
+        std::vector<std::string> whenJabberIsBack, whenIcqIsBack;
+    };
+    const std::string joe = statusPopup("joe", "Away", "Offline");
+    const Case cases[] = {
+        {"both in do-not-disturb", DND, {}, {"While you were away: 2 status changes, from ann and joe"}},
+        {"the other account online", STATUS_ONLINE, {}, {"While you were away: 1 status change, from ann"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin({{"CalmQuietPopupStatuses", dword(dnd)},
+               {"CalmQuietSoundStatuses", dword(dnd)},
+               {"CalmQuietSpeechStatuses", dword(dnd)},
+               {"CalmDigest", StoredValue::byte(1)}},
+              {"ann"}, AN_HOUR, [&] {
+                  addFullProtocol("JABBER");
+                  addContact("joe", "JABBER");
+              });
+        host.database.write(contact("joe"), "Kestrine", CREATION_TICK_KEY, dword(AN_HOUR - LONG_AGO));
+        own(DND);
+        host.acknowledgeStatus("JABBER", c.jabberStatus);
+        hostclock::settle();
+        status("ann", AWAY);
+        write(contact("joe"), "JABBER", "Status", word(AWAY));
+        EXPECT_EQ(popups(), c.jabberStatus == DND ? std::vector<std::string>{} : std::vector<std::string>{joe});
+        host.transcript.clear();
+        host.acknowledgeStatus("JABBER", STATUS_ONLINE);
+        hostclock::settle();
+        EXPECT_EQ(popups(), c.whenJabberIsBack) << "ICQ is still in do-not-disturb";
+        host.transcript.clear();
+        own(STATUS_ONLINE);
+        EXPECT_EQ(popups(), c.whenIcqIsBack);
+    }
 }
 
 // Shutdown while something is held: the calls that would end it are dropped
@@ -558,7 +457,11 @@ TEST_F(CalmRulesTest, ShutdownWhileChangesAreHeldRaisesNothingAndKeepsNothing)
         {"a flapping window holding changes", {{"StatusHistory_CalmMinutes", word(1)}},
          {{0, "ann", AWAY}, {1000, "ann", STATUS_ONLINE}}, false},
         {"a burst holding changes", {{"CalmBurstCount", word(1)}}, {{0, "ann", AWAY}, {1000, "bob", AWAY}}, false},
-        {"a digest pending", {{"CalmQuietPopupStatuses", dword(dnd)}, {"CalmDigest", StoredValue::byte(1)}},
+        {"a digest pending",
+         {{"CalmQuietPopupStatuses", dword(dnd)},
+          {"CalmQuietSoundStatuses", dword(dnd)},
+          {"CalmQuietSpeechStatuses", dword(dnd)},
+          {"CalmDigest", StoredValue::byte(1)}},
          {{0, "ann", AWAY}}, true},
     };
     for (const Case& c : cases) {
@@ -574,6 +477,7 @@ TEST_F(CalmRulesTest, ShutdownWhileChangesAreHeldRaisesNothingAndKeepsNothing)
         wait(120000);
         EXPECT_EQ(popups().size(), popupsAtShutdown) << "nothing is raised after shutdown";
         EXPECT_EQ(calmHeldStateCount(), 0u) << "the held state is freed at teardown";
+        EXPECT_GT(calmAccounts().fate[FATE_CUT][KIND_POPUP], 0u) << "what was held is booked as cut by shutdown";
         EXPECT_EQ(simmemory::liveBlocks(), baseline);
     }
 }
@@ -626,6 +530,483 @@ TEST_F(CalmRulesTest, WithEveryRuleOffNothingIsHeld)
     wait(60000);
     EXPECT_EQ(popups().size(), 3u);
     EXPECT_EQ(calmHeldStateCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace calmfixture;
+
+const uint32_t DND_BIT = QuietBitOf(DND);
+// Every noisy output held while the user does not want to be disturbed, and the digest.
+const Settings QUIET_WITH_DIGEST = {{"CalmQuietPopupStatuses", dword(DND_BIT)},
+                                    {"CalmQuietSoundStatuses", dword(DND_BIT)},
+                                    {"CalmQuietSpeechStatuses", dword(DND_BIT)},
+                                    {"CalmDigest", StoredValue::byte(1)}};
+
+// A summary that falls due while the user's status holds its outputs is not
+// lost: what it sums up is counted in the digest, told once the user is back.
+TEST_F(CalmRulesTest, SummariesThatFallDueWhileQuietAreToldInTheDigest)
+{
+    struct Case {
+        const char* name;
+        Settings settings;
+        std::vector<Step> steps;  // then the user goes to do-not-disturb, and is back three minutes later
+        std::vector<std::string> beforeDnd, digests;
+    };
+    const std::string g1 = statusPopup("g1", "Away", "Offline");
+    const Case cases[] = {
+        {"three guests and two nicknames: the burst and the window end while busy",
+         with(QUIET_WITH_DIGEST, {{"CalmBurstCount", word(1)}, {"CalmBurstSeconds", word(10)},
+                                  {"NickHistory_CalmMinutes", word(1)}}),
+         {{0, "g1", AWAY}, {300, "g2", AWAY}, {300, "g3", AWAY}, {100, "bob", 0, u"b1"}, {100, "bob", 0, u"b2"}},
+         {g1, "bob: changed his/her nickname to b1 (was nick)"},
+         {"While you were away: 1 nickname change, 2 status changes, from g2, g3 and bob"}},
+        {"a flapping summary due while busy",
+         with(QUIET_WITH_DIGEST, {{"StatusHistory_CalmMinutes", word(1)}}),
+         {{0, "g1", AWAY}, {100, "g1", STATUS_ONLINE}, {100, "g1", INVISIBLE}}, {g1},
+         {"While you were away: 2 status changes, from g1"}},
+        {"the digest off: nothing is told, and nothing kept", with(QUIET_WITH_DIGEST, {{"CalmDigest", StoredValue::byte(0)},
+                                                                                     {"StatusHistory_CalmMinutes", word(1)}}),
+         {{0, "g1", AWAY}, {100, "g1", STATUS_ONLINE}, {100, "g1", INVISIBLE}}, {g1}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin(c.settings, {"g1", "g2", "g3", "bob"});
+        run(c.steps, 0);
+        EXPECT_EQ(popups(), c.beforeDnd);
+        host.transcript.clear();
+        own(DND);
+        wait(180000);
+        EXPECT_EQ(popups(), std::vector<std::string>{}) << "nothing while busy";
+        own(STATUS_ONLINE);
+        EXPECT_EQ(popups(), c.digests);
+        EXPECT_EQ(calmHeldStateCount(), 0u);
+    }
+}
+
+// The digest looks like the first type's popups that are on, so a type whose
+// popups are off never loses it; with no type's popups on, nothing held it
+// on the popup, and it is told on sound and speech alone.
+TEST_F(CalmRulesTest, TheDigestIsNeverLostBecauseOneTypesPopupsAreOff)
+{
+    Settings allPopupsOff;
+    for (int t = 0; t < TRACKED_TYPE_COUNT; ++t)
+        allPopupsOff.push_back({std::string(trackedTypes[t].name) + "_PopupsTrackChanges", StoredValue::byte(0)});
+    struct Case {
+        const char* name;
+        Settings settings;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"the first type held has its popups off",
+         with(QUIET_WITH_DIGEST, {{"NickHistory_PopupsTrackChanges", StoredValue::byte(0)}}),
+         {"popup While you were away: 1 nickname change, 1 status change, from ann", "sound Nickname change",
+          "speech While you were away: 1 nickname change, 1 status change, from ann"}},
+        {"no type's popups are on", with(QUIET_WITH_DIGEST, allPopupsOff),
+         {"sound Nickname change", "speech While you were away: 1 nickname change, 1 status change, from ann"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin(c.settings);
+        own(DND);
+        nick("ann", u"Annie");
+        status("ann", AWAY);
+        EXPECT_EQ(heard(), std::vector<std::string>{});
+        own(STATUS_ONLINE);
+        EXPECT_EQ(heard(), c.heard);
+    }
+    // The digest's popup in the colours of the type it looks like.
+    begin(with(QUIET_WITH_DIGEST, {{"ClientHistory_PopupsBgColor", dword(0x123456)}}));
+    own(DND);
+    status("ann", AWAY);
+    own(STATUS_ONLINE);
+    EXPECT_EQ(fieldsOf("popup", "background"), std::vector<std::string>{"0x123456"}) << "the first type's popups are Client's";
+}
+
+// While more than K notifications of one type come within W seconds, the
+// user gets one summary per W and no single one of the type in between; no
+// two of its sounds come at one moment.
+TEST_F(CalmRulesTest, ALongBurstStaysSummedUp)
+{
+    begin({{"CalmBurstCount", word(5)}, {"CalmBurstSeconds", word(10)}}, contactsNamed("g", 300));
+    for (int i = 1; i <= 300; ++i) {
+        status("g" + std::to_string(i), AWAY);
+        wait(100);  // 300 contacts over 30 s
+    }
+    wait(30000);
+    std::vector<std::string> titles = fieldsOf("popup", "title");
+    ASSERT_EQ(titles.size(), 8u) << "five at once, then three summaries";
+    EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 5),
+              (std::vector<std::string>{"g1", "g2", "g3", "g4", "g5"}));
+    EXPECT_EQ(std::vector<std::string>(titles.begin() + 5, titles.end()),
+              (std::vector<std::string>{"100 contacts changed their status", "100 contacts changed their status",
+                                        "95 contacts changed their status"}));
+    EXPECT_EQ(fieldsOf("sound-played", "name").size(), 8u);
+    EXPECT_EQ(host.transcript.entriesOfKind("speech").size(), 8u);
+    std::vector<uint64_t> soundTimes;
+    for (const TranscriptEntry& e : host.transcript.entriesOfKind("sound-played")) soundTimes.push_back(e.timeMs);
+    EXPECT_EQ(std::adjacent_find(soundTimes.begin(), soundTimes.end()), soundTimes.end()) << "no two sounds at once";
+    EXPECT_EQ(popupTimes(), (std::vector<uint64_t>{0, 100, 200, 300, 400, 10500, 20500, 30500}));
+
+    // Once it is over, a change comes alone again.
+    host.transcript.clear();
+    wait(30000);
+    status("g1", STATUS_ONLINE);
+    EXPECT_EQ(popups(), std::vector<std::string>{statusPopup("g1", "Online", "Away")});
+}
+
+// A change that comes at the very moment a burst's summary is due joins the
+// next summary, so its sound never plays at the same moment as the summary's.
+TEST_F(CalmRulesTest, AChangeAtTheMomentOfABurstsSummaryJoinsTheNext)
+{
+    begin({{"CalmBurstCount", word(1)}, {"CalmBurstSeconds", word(10)}}, {"c1", "c2", "c3", "c4"});
+    run({{0, "c1", AWAY}, {0, "c2", AWAY}, {0, "c3", AWAY}}, 10000);
+    status("c4", AWAY);  // when the summary of c2 and c3 is due
+    wait(20000);
+    EXPECT_EQ(popups(), (std::vector<std::string>{statusPopup("c1", "Away", "Offline"),
+                                                  "2 contacts changed their status: c2 and c3",
+                                                  statusPopup("c4", "Away", "Offline")}));
+    EXPECT_EQ(popupTimes(), (std::vector<uint64_t>{0, 10000, 20000}));
+}
+
+// The digest counts only what the user was not told: a notification raised
+// on any output the user kept on is not counted again.
+TEST_F(CalmRulesTest, TheDigestCountsOnlyWhatTheUserWasNotTold)
+{
+    const uint32_t occupied = QuietBitOf(OCCUPIED);
+    struct Case {
+        const char* name;
+        Settings settings;
+        std::vector<std::string> whileBusy, back;
+    };
+    const Case cases[] = {
+        {"only sounds quiet: the popup and speech told it",
+         {{"CalmQuietSoundStatuses", dword(occupied)}, {"CalmDigest", StoredValue::byte(1)}},
+         {"popup " + statusPopup("ann", "Away", "Offline"), "speech ann changed his/her status to Away"}, {}},
+        {"popups and sounds quiet: speech told it",
+         {{"CalmQuietPopupStatuses", dword(occupied)}, {"CalmQuietSoundStatuses", dword(occupied)},
+          {"CalmDigest", StoredValue::byte(1)}},
+         {"speech ann changed his/her status to Away"}, {}},
+        {"all quiet: the digest tells it on every output",
+         {{"CalmQuietPopupStatuses", dword(occupied)}, {"CalmQuietSoundStatuses", dword(occupied)},
+          {"CalmQuietSpeechStatuses", dword(occupied)}, {"CalmDigest", StoredValue::byte(1)}},
+         {},
+         {"popup While you were away: 1 status change, from ann", "sound Status change",
+          "speech While you were away: 1 status change, from ann"}},
+        {"all quiet, its speech off: the digest is told where it held something",
+         {{"CalmQuietPopupStatuses", dword(occupied)}, {"CalmQuietSoundStatuses", dword(occupied)},
+          {"CalmQuietSpeechStatuses", dword(occupied)}, {"CalmDigest", StoredValue::byte(1)},
+          {"StatusHistory_SpeakTrackChanges", StoredValue::byte(0)}},
+         {}, {"popup While you were away: 1 status change, from ann", "sound Status change"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin(c.settings);
+        own(OCCUPIED);
+        status("ann", AWAY);
+        EXPECT_EQ(heard(), c.whileBusy);
+        host.transcript.clear();
+        own(STATUS_ONLINE);
+        EXPECT_EQ(heard(), c.back);
+    }
+}
+
+// A notification raised more than a minute after its change says when the
+// change came: in the popup's title and at the end of its sentence, in the
+// host's time format. One raised on time is as it always was.
+TEST_F(CalmRulesTest, ANoticeRaisedLateSaysWhenItsChangeCame)
+{
+    struct Case {
+        const char* name;
+        Settings settings;
+        std::vector<Step> steps;
+        uint32_t waitAfter;
+        std::vector<std::string> last;  // what the last notification raised
+    };
+    const Case cases[] = {
+        {"held 60 000 ms: on time", {{"StatusHistory_CalmMinutes", word(2)}},
+         {{0, "ann", AWAY}, {60000, "ann", STATUS_ONLINE}}, 60000,
+         {"popup ann: changed his/her status to Online: <empty> (was Away)", "sound Status change",
+          "speech ann changed his/her status to Online"}},
+        {"held 60 001 ms: late", {{"StatusHistory_CalmMinutes", word(2)}},
+         {{0, "ann", AWAY}, {59999, "ann", STATUS_ONLINE}}, 60001,
+         {"popup ann at 09:00: changed his/her status to Online: <empty> (was Away)", "sound Status change",
+          "speech ann changed his/her status to Online at 09:00"}},
+        {"a contact's summary, late", {{"StatusHistory_CalmMinutes", word(3)}},
+         {{0, "ann", AWAY}, {10000, "ann", STATUS_ONLINE}, {10000, "ann", INVISIBLE}}, 180000,
+         {"popup ann at 09:00: changed his/her status 2 times, now Invisible (was Away)", "sound Status change",
+          "speech ann changed his/her status to Invisible at 09:00"}},
+        {"a burst's summary, late", {{"CalmBurstCount", word(1)}, {"CalmBurstSeconds", word(120)}},
+         {{0, "ann", AWAY}, {0, "bob", AWAY}, {0, "cid", AWAY}}, 120000,
+         {"popup 2 contacts changed their status at 09:00: bob and cid", "sound Status change",
+          "speech 2 contacts changed their status at 09:00"}},
+        {"a burst's summary on time", {{"CalmBurstCount", word(1)}, {"CalmBurstSeconds", word(60)}},
+         {{0, "ann", AWAY}, {0, "bob", AWAY}, {0, "cid", AWAY}}, 60000,
+         {"popup 2 contacts changed their status: bob and cid", "sound Status change",
+          "speech 2 contacts changed their status"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin(c.settings, {"ann", "bob", "cid"});
+        run(c.steps, 0);
+        host.transcript.clear();
+        wait(c.waitAfter);
+        EXPECT_EQ(heard(), c.last);
+    }
+}
+
+// With the companion's own templates, a late change is announced as ever,
+// with its time handed over as the variable "time".
+TEST_F(CalmRulesTest, ALateNoticeHandsTheCompanionsTemplatesItsTime)
+{
+    begin({{"StatusHistory_CalmMinutes", word(2)}}, {"ann"}, AN_HOUR, [&] {
+        CompanionSet set;
+        set.historyEvents = set.popupsWide = set.speechSayEx = true;
+        useCompanions(set);
+    });
+    run({{0, "ann", AWAY}, {10000, "ann", STATUS_ONLINE}}, 0);
+    host.transcript.clear();
+    wait(110000);
+    ASSERT_EQ(host.transcript.entriesOfKind("speech").size(), 1u);
+    const TranscriptEntry said = host.transcript.entriesOfKind("speech")[0];
+    EXPECT_EQ(*said.field("name"), "StatusHistory");
+    EXPECT_EQ(*said.field("var.new"), "Online");
+    ASSERT_NE(said.field("var.time"), nullptr);
+    EXPECT_EQ(*said.field("var.time"), "09:00");
+}
+
+// Summaries are spoken on every route a change is: with the companion's
+// templates, through the summary's own registration, its sentence the
+// variable "text"; the digest too.
+TEST_F(CalmRulesTest, SummariesAreSpokenThroughTheCompanionsTemplatesToo)
+{
+    begin(with(QUIET_WITH_DIGEST, {{"CalmBurstCount", word(1)}, {"CalmBurstSeconds", word(10)}}), {"c1", "c2", "c3"},
+          AN_HOUR, [&] {
+              CompanionSet set;
+              set.historyEvents = set.popupsWide = set.speechSayEx = set.speechRegister = true;
+              useCompanions(set);
+          });
+    run({{0, "c1", AWAY}, {0, "c2", AWAY}, {0, "c3", AWAY}}, 30000);  // the burst's summary, then its end
+    own(DND);
+    status("c1", STATUS_ONLINE);
+    own(STATUS_ONLINE);
+    std::vector<std::string> said;
+    for (const TranscriptEntry& e : host.transcript.entriesOfKind("speech"))
+        said.push_back(*e.field("route") + " " + *e.field("name") + " " +
+                       (e.field("var.text") ? *e.field("var.text") : *e.field("var.new")));
+    EXPECT_EQ(said, (std::vector<std::string>{"SayEx StatusHistory Away", "SayEx KestrineSummary 2 contacts changed their status",
+                                              "SayEx KestrineSummary While you were away: 1 status change, from c1"}));
+}
+
+// Of a metacontact the quiet sets read the status of the account the change
+// came from, not the metacontacts protocol's own.
+TEST_F(CalmRulesTest, QuietSetsReadTheAccountTheChangeCameFrom)
+{
+    struct Case {
+        const char* name;
+        int icq;  // the user's status on the subcontact's account
+        std::vector<std::string> popups;
+    };
+    const Case cases[] = {
+        {"the subcontact's account busy", DND, {}},
+        {"the subcontact's account online", STATUS_ONLINE,
+         {"ann: changed his/her nickname to Annie (was nick)", "meta: changed his/her nickname to Annie (was nick)",
+          "meta: changed his/her status to Away: <empty> (was Offline)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin({{"CalmQuietPopupStatuses", dword(DND_BIT)}}, {"ann"}, AN_HOUR, [&] {
+            CompanionSet set;
+            set.historyEvents = set.popupsWide = set.metacontacts = true;
+            useCompanions(set);
+            addFullProtocol("MetaContacts");
+            ContactHandle meta = addContact("meta", "MetaContacts");
+            host.addMetacontact(meta, {contact("ann")}, contact("ann"));
+            host.database.write(nullptr, "Kestrine", "NickHistory_PopupsTrackChanges", StoredValue::byte(1));
+            // The subcontact's popups come from its metacontact's flags.
+            host.database.write(contact("ann"), "Kestrine", "NickHistory_Popup_Enabled", StoredValue::byte(1));
+        });
+        host.database.write(contact("meta"), "Kestrine", CREATION_TICK_KEY, dword(AN_HOUR - LONG_AGO));
+        own(c.icq);
+        nick("ann", u"Annie");  // forwarded to the metacontact
+        write(contact("meta"), "MetaContacts", "Status", word(AWAY));  // the metacontact's own status
+        EXPECT_EQ(popups(), c.popups);
+    }
+}
+
+// A click on a contact's summary opens the recent changes of that contact,
+// as a burst's summary opens every contact's; with none kept, the history.
+TEST_F(CalmRulesTest, AClickOnAFlappingSummaryOpensThatContactsRecentChanges)
+{
+    struct Case {
+        const char* name;
+        bool left;
+        uint32_t kept;
+        bool windowOpen;
+        std::vector<std::string> histories;
+    };
+    const Case cases[] = {
+        {"left", true, 1000, true, {}},
+        {"left, no reports kept", true, 0, false, {"ann"}},
+        {"right", false, 1000, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin({{"StatusHistory_CalmMinutes", word(1)}, {"RecentChangesLimit", dword(c.kept)}});
+        run({{0, "ann", AWAY}, {10000, "ann", STATUS_ONLINE}, {10000, "ann", INVISIBLE}, {0, "bob", AWAY}}, 40000);
+        ASSERT_EQ(popups().size(), 3u);
+        ASSERT_TRUE(host.clickPopup(3, c.left));
+        const RecentChangesView* view = RecentChangesWindowView();
+        EXPECT_EQ(view != nullptr, c.windowOpen);
+        if (view) {
+            EXPECT_EQ(view->filter().contact, contact("ann")) << "that contact's changes, not everyone's";
+            EXPECT_EQ(view->shownCount(), 3u);
+        }
+        EXPECT_EQ(fieldsOf("history-window", "contact"), c.histories);
+        EXPECT_EQ(fieldsOf("popup-closed", "number"), std::vector<std::string>{"3"}) << "either click closes it";
+    }
+}
+
+// Each type's summary reads as a sentence of its own; Listening's too.
+TEST_F(CalmRulesTest, EachTypesSummaryReadsNaturally)
+{
+    // Listening is tracked while the contact is online.
+    begin({{"ListenHistory_CalmMinutes", word(1)}, {"ListenHistory_Delay", word(0)}}, {"ann"}, AN_HOUR,
+          [&] { host.database.write(contact("ann"), "ICQ", "Status", word(STATUS_ONLINE)); });
+    for (const char16_t* song : {u"Song A", u"Song B", u"Song C", u"Song D"}) {
+        write(contact("ann"), "ICQ", "ListeningTo", StoredValue::wideText(song));
+        wait(5000);
+    }
+    wait(60000);
+    const std::vector<std::string> shown = popups();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], "ann: changed what he/she listens to 3 times, now Song D (was Song A)");
+}
+
+// A stored window past the page's 240 minutes is one of 240: it never counts
+// as already due (from 35 792 minutes it would pass 2^31 ms).
+TEST_F(CalmRulesTest, AStoredWindowPastThePagesRangeIsTheLongestOne)
+{
+    begin({{"StatusHistory_CalmMinutes", word(35792)}});
+    run({{0, "ann", AWAY}, {60000, "ann", STATUS_ONLINE}}, 240 * 60000 - 60001);
+    EXPECT_EQ(popups(), std::vector<std::string>{statusPopup("ann", "Away", "Offline")}) << "held all along";
+    wait(1);
+    EXPECT_EQ(popups().size(), 2u) << "raised when the 240 minutes are over";
+}
+
+// Lowering the burst's count while the host runs: the next burst is summed
+// up by the new count, whatever the ticks kept from the old one.
+TEST_F(CalmRulesTest, ALoweredBurstCountSumsUpTheNextBurst)
+{
+    begin({{"CalmBurstCount", word(5)}, {"CalmBurstSeconds", word(10)}}, contactsNamed("c", 8));
+    run({{0, "c1", AWAY}, {100, "c2", AWAY}, {100, "c3", AWAY}, {100, "c4", AWAY}, {100, "c5", AWAY}}, 20000);
+    host.database.write(nullptr, "Kestrine", "CalmBurstCount", word(2));
+    InitCalmOptions();  // as the page's Apply reloads it
+    host.transcript.clear();
+    run({{0, "c6", AWAY}, {100, "c7", AWAY}, {100, "c8", AWAY}}, 20000);
+    EXPECT_EQ(popups(), (std::vector<std::string>{statusPopup("c6", "Away", "Offline"), statusPopup("c7", "Away", "Offline"),
+                                                  statusPopup("c8", "Away", "Offline")}))
+        << "the third within 10 s is held, and shown as itself";
+    EXPECT_EQ(popupTimes().back() - popupTimes().front(), 10200u) << "held until the burst's window ended";
+}
+
+// A window or a burst that ends after the user's own protocol went offline,
+// or just connected, raises nothing: the suppression gate holds summaries too.
+TEST_F(CalmRulesTest, ASummaryDueAfterTheUsersProtocolWentOfflineOrJustConnectedRaisesNothing)
+{
+    struct Case {
+        const char* name;
+        Settings settings;
+        std::vector<Step> steps;
+        uint32_t then;         // ms before the user's statuses come, 10 s before the end
+        std::vector<int> own;  // the user's statuses before the end
+        size_t popupsAfter;
+    };
+    const Settings flapping = {{"StatusHistory_CalmMinutes", word(1)}};
+    const Settings burst = {{"CalmBurstCount", word(1)}, {"CalmBurstSeconds", word(30)}};
+    const std::vector<Step> flaps = {{0, "ann", AWAY}, {1000, "ann", STATUS_ONLINE}, {1000, "ann", INVISIBLE}};
+    const std::vector<Step> bursts = {{0, "ann", AWAY}, {0, "bob", AWAY}, {0, "cid", AWAY}};
+    const Case cases[] = {
+        {"a window, the user online", flapping, flaps, 48000, {}, 2},
+        {"a window, the protocol offline", flapping, flaps, 48000, {STATUS_OFFLINE}, 1},
+        {"a window, the protocol just connected", flapping, flaps, 48000, {STATUS_OFFLINE, STATUS_ONLINE}, 1},
+        {"a burst, the user online", burst, bursts, 20000, {}, 2},
+        {"a burst, the protocol offline", burst, bursts, 20000, {STATUS_OFFLINE}, 1},
+        {"a burst, the protocol just connected", burst, bursts, 20000, {STATUS_OFFLINE, STATUS_ONLINE}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin(c.settings, {"ann", "bob", "cid"});
+        run(c.steps, 0);
+        wait(c.then);
+        for (int status : c.own) own(status);
+        wait(60000);
+        EXPECT_EQ(popups().size(), c.popupsAfter);
+    }
+}
+
+// A window or a burst whose ending call finds no memory does not open: it
+// would hold for good. The change after it, once memory is back, is raised.
+TEST_F(CalmRulesTest, AWindowOrBurstThatCannotBeEndedDoesNotOpen)
+{
+    struct Case {
+        const char* name;
+        Settings settings;
+        const char* failingWho;  // whose change finds no memory for the ending call
+        std::vector<Step> before, after;
+        size_t popupsAfter;
+    };
+    const Case cases[] = {
+        {"a flapping window", {{"StatusHistory_CalmMinutes", word(1)}}, "ann", {{0, "ann", AWAY}},
+         {{1000, "ann", STATUS_ONLINE}}, 1},
+        {"a burst", {{"CalmBurstCount", word(1)}, {"CalmBurstSeconds", word(10)}}, "bob",
+         {{0, "ann", AWAY}, {0, "bob", AWAY}}, {{20000, "cid", AWAY}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin(c.settings, {"ann", "bob", "cid"});
+        // The history call of that change is the last to find memory: what
+        // the rules queue after it finds none.
+        ServiceFn history = host.services.find(hostnames::HE_ADD_TO_HISTORY);
+        const std::string failing = c.failingWho;
+        SimHost* h = &host;
+        auto armed = std::make_shared<bool>(true);
+        host.services.create(hostnames::HE_ADD_TO_HISTORY, [history, failing, h, armed](WParam w, LParam l) -> intptr_t {
+            const intptr_t result = history(w, l);
+            auto* entry = reinterpret_cast<const HistoryEventEntry*>(w);
+            if (entry && h->nameOf(entry->contact) == failing && *armed) {
+                *armed = false;
+                simmemory::failAllocationsAfter(0);
+            }
+            return result;
+        });
+        // Without memory that change's popup and sentence are not raised either.
+        rulesSawEverything = false;
+        run(c.before, 0);
+        simmemory::allowAllAllocations();
+        EXPECT_EQ(calmHeldStateCount(), 0u) << "nothing opened that no call would end";
+        host.transcript.clear();
+        run(c.after, 0);
+        EXPECT_EQ(popups().size(), c.popupsAfter) << "raised at once";
+    }
+}
+
+// A burst's summary raises every output that any change it holds would
+// have raised, not only those of the last one.
+TEST_F(CalmRulesTest, ABurstSummaryRaisesEveryOutputItsChangesWouldHave)
+{
+    begin({{"CalmBurstCount", word(1)}, {"CalmBurstSeconds", word(10)}}, {"c1", "c2", "c3"});
+    // c2 would raise its sound only, c3 its popup only.
+    for (const char* kind : {"Popup", "Speak"})
+        host.database.write(contact("c2"), "Kestrine", std::string("StatusHistory_") + kind + "_Enabled", StoredValue::byte(0));
+    for (const char* kind : {"Sound", "Speak"})
+        host.database.write(contact("c3"), "Kestrine", std::string("StatusHistory_") + kind + "_Enabled", StoredValue::byte(0));
+    run({{0, "c1", AWAY}, {0, "c2", AWAY}, {0, "c3", AWAY}}, 0);
+    host.transcript.clear();
+    wait(10000);
+    EXPECT_EQ(heard(), (std::vector<std::string>{"popup 2 contacts changed their status: c2 and c3", "sound Status change"}));
 }
 
 }  // namespace

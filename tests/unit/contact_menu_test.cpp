@@ -264,7 +264,9 @@ TEST_F(ContactMenu, PreBuildSendsOneFlagsOnlyModifyPerItemInPairOrder)
         EXPECT_EQ(onPreBuildContactMenu(reinterpret_cast<WParam>(alice), 0), 0) << c.name;
 
         std::vector<SimMenuItem> items = host.menuItems();
-        ASSERT_EQ(modified.size(), TRACKED_TYPE_COUNT * c.order.size()) << c.name;
+        // Then the calm rules' "Always notify", the last item under the root.
+        ASSERT_EQ(modified.size(), TRACKED_TYPE_COUNT * c.order.size() + 1) << c.name;
+        modified.pop_back();
         for (size_t n = 0; n < modified.size(); ++n) {
             const SeenModify& call = modified[n];
             const TrackedType& t = trackedTypes[n / c.order.size()];

@@ -122,10 +122,12 @@ TEST_F(Lifecycle, HooksSixEventsAndUnhooksThemInTheSameOrder)
     host.modulesLoaded();
     std::vector<std::string> withOptions = hookedEventOrder();
     withOptions.push_back("Opt/Initialise");
-    EXPECT_EQ(fieldsOf("hook", "event"), withOptions) << "the options dialog is hooked once the options are loaded";
+    withOptions.push_back("CList/PreBuildMainMenu");
+    EXPECT_EQ(fieldsOf("hook", "event"), withOptions)
+        << "the options dialog is hooked once the options are loaded, the main menu once the pause is there";
     for (const std::string& event : withOptions) EXPECT_EQ(host.services.hookCount(event), 1) << event;
     host.shutdown();
-    std::vector<std::string> unhooked = {"Opt/Initialise"};
+    std::vector<std::string> unhooked = {"Opt/Initialise", "CList/PreBuildMainMenu"};
     unhooked.insert(unhooked.end(), hookedEventOrder().begin(), hookedEventOrder().end());
     EXPECT_EQ(fieldsOf("unhook", "event"), unhooked);
     for (const std::string& event : withOptions) EXPECT_EQ(host.services.hookCount(event), 0) << event;
@@ -259,11 +261,12 @@ TEST_F(Lifecycle, ModulesLoadedTakesItsStepsInOrder)
     }
     EXPECT_EQ(steps, (std::vector<std::string>{
                          "speech ClientHistory", "speech ListenHistory", "speech NickHistory", "speech StatusHistory",
-                         "speech SMH", "speech XSMHistory", "speech XStatusHistory",
+                         "speech SMH", "speech XSMHistory", "speech XStatusHistory", "speech KestrineSummary",
                          std::string("resident Kestrine/") + CREATION_TICK_KEY,
                          "resident Kestrine/ICQ_OnOfflineTickCount",
                          "resident Kestrine/ICQ_LastStatus", "resident Kestrine/ICQ_Status_Current",
-                         "dbeditor-register", "updater-register", "hook Opt/Initialise", "thread-started"}));
+                         "dbeditor-register", "updater-register", "hook Opt/Initialise", "hook CList/PreBuildMainMenu",
+                         "thread-started"}));
     EXPECT_TRUE(atFork->relayWindow) << "the popup relay window comes before the queue";
     EXPECT_EQ(atFork->trackingStarted, 0) << "tracking starts after the queue";
     EXPECT_TRUE(trackingHasStarted());
@@ -296,7 +299,7 @@ TEST_F(Lifecycle, AHostWithoutAnyServiceCannotMakeLoadFail)
     EXPECT_EQ(mmi.alloc, nullptr) << "an interface the host lacks stays empty";
     host.services.notify("Miranda/System/ModulesLoaded", 0, 0);
     host.services.notify("Miranda/System/PShutdown", 0, 0);
-    EXPECT_EQ(fieldsOf("unhook", "event").size(), 7u) << "the six events and the options dialog";
+    EXPECT_EQ(fieldsOf("unhook", "event").size(), 8u) << "the six events, the options dialog and the main menu";
     EXPECT_FALSE(trackingHasStarted()) << "without the host's thread service no queue runs";
 }
 

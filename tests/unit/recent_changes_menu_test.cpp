@@ -100,7 +100,8 @@ TEST_F(RecentChangesMenu, ModulesLoadedAddsAContactItemUnderTheRootAndAMainMenuI
     EXPECT_EQ(m.flags, 0u) << "an item of its own, in no popup";
     EXPECT_EQ(m.popupParent, 0);
     EXPECT_EQ(mainItem->service, kestrinenames::RECENT_CHANGES_OPEN);
-    EXPECT_EQ(added.size(), 1 + TRACKED_TYPE_COUNT * 4 + 2) << "nothing else added";
+    // The calm rules add their own: "Always notify", and the pause's popup with its four items.
+    EXPECT_EQ(added.size(), 1 + TRACKED_TYPE_COUNT * 4 + 2 + 6) << "nothing else added";
 }
 
 TEST_F(RecentChangesMenu, WithoutTheMainMenuServiceOnlyTheContactMenuOpensIt)
