@@ -107,6 +107,7 @@
 
 // Calm notifications page (dialog 300): quiet statuses, bursts, the digest,
 // and per tracked type (in table order) the flapping window and its summary.
+// Each sentence is one control; 3041 and 3045 are no longer used.
 #define IDD_OPT_CALM 300
 #define IDC_CALM_QUIET_GROUP 3000
 #define IDC_CALM_QUIET_LABEL 3001
@@ -121,11 +122,9 @@
 #define IDC_CALM_BURST_COUNT_LABEL 3038
 #define IDC_CALM_BURST_COUNT 3039
 #define IDC_CALM_BURST_COUNT_SPIN 3040
-#define IDC_CALM_BURST_COUNT_UNIT 3041
 #define IDC_CALM_BURST_SECONDS_LABEL 3042
 #define IDC_CALM_BURST_SECONDS 3043
 #define IDC_CALM_BURST_SECONDS_SPIN 3044
-#define IDC_CALM_BURST_SECONDS_UNIT 3045
 #define IDC_CALM_BURST_TEMPLATE_LABEL 3046
 #define IDC_CALM_BURST_TEMPLATE 3047
 #define IDC_CALM_DIGEST_GROUP 3048

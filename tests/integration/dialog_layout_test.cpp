@@ -139,45 +139,44 @@ std::vector<ControlRow> joined(std::vector<ControlRow> first, const std::vector<
 std::vector<ControlRow> calmControls()
 {
     std::vector<ControlRow> rows = {
-        {3000, Kind::GroupBox, L" Quiet while busy ", 3, 3, 150, 113},
-        {3001, Kind::Label, L"Hold back while my status is:", 9, 14, 140, 8},
-        {3002, Kind::CentredLabel, L"Popups", 76, 24, 26, 8},
-        {3003, Kind::CentredLabel, L"Sounds", 101, 24, 26, 8},
-        {3004, Kind::CentredLabel, L"Speech", 126, 24, 26, 8},
+        {3000, Kind::GroupBox, L" Quiet while busy ", 3, 3, 150, 103},
+        {3001, Kind::Label, L"Hold back while my status is:", 9, 13, 140, 8},
+        {3002, Kind::CentredLabel, L"Popups", 76, 22, 26, 8},
+        {3003, Kind::CentredLabel, L"Sounds", 101, 22, 26, 8},
+        {3004, Kind::CentredLabel, L"Speech", 126, 22, 26, 8},
     };
     for (int s = 0; s < 8; ++s) {
-        const int y = 34 + 10 * s;
+        const int y = 31 + 9 * s;
         rows.push_back({3005 + s, Kind::Label, L"", 9, y, 66, 8});
         rows.push_back({3013 + s, Kind::AutoCheck, L"", 85, y, 10, 8});
         rows.push_back({3021 + s, Kind::AutoCheck, L"", 110, y, 10, 8});
         rows.push_back({3029 + s, Kind::AutoCheck, L"", 135, y, 10, 8});
     }
     const std::vector<ControlRow> middle = {
-        {3037, Kind::GroupBox, L" Bursts ", 158, 3, 153, 60},
-        {3038, Kind::Label, L"Sum up more than", 165, 16, 62, 8},
-        {3039, Kind::DigitsEdit, L"", 229, 14, 30, 12},
-        {3040, Kind::UpDown, L"", 259, 14, 10, 12},
-        {3041, Kind::Label, L"notifications", 263, 16, 46, 8},
-        {3042, Kind::Label, L"of one type within", 165, 31, 62, 8},
-        {3043, Kind::DigitsEdit, L"", 229, 29, 30, 12},
-        {3044, Kind::UpDown, L"", 259, 29, 10, 12},
-        {3045, Kind::Label, L"seconds", 263, 31, 46, 8},
-        {3046, Kind::RightLabel, L"Text:", 163, 47, 28, 8},
-        {3047, Kind::Edit, L"", 194, 45, 111, 12},
-        {3048, Kind::GroupBox, L" When I am back ", 158, 66, 153, 50},
-        {3049, Kind::AutoCheck, L"Show what was held once my status is online again", 165, 77, 140, 18},
-        {3050, Kind::RightLabel, L"Text:", 163, 99, 28, 8},
-        {3051, Kind::Edit, L"", 194, 97, 111, 12},
-        {3052, Kind::GroupBox, L" Flapping contacts ", 3, 119, 308, 118},
-        {3053, Kind::Label, L"At most once per contact every so many minutes (0: off), then one summary:", 9, 129, 298, 8},
-        {3054, Kind::Label, L"Minutes", 72, 139, 34, 8},
-        {3055, Kind::Label, L"Summary text", 112, 139, 150, 8},
+        // Each sentence one control, with its number beside it.
+        {3037, Kind::GroupBox, L" Bursts ", 158, 3, 153, 55},
+        {3038, Kind::Label, L"Sum up more than this many of one type (0: off):", 165, 12, 103, 16},
+        {3039, Kind::DigitsEdit, L"", 270, 13, 30, 12},
+        {3040, Kind::UpDown, L"", 300, 13, 10, 12},
+        {3042, Kind::Label, L"Seconds in which they count as one burst:", 165, 28, 103, 16},
+        {3043, Kind::DigitsEdit, L"", 270, 29, 30, 12},
+        {3044, Kind::UpDown, L"", 300, 29, 10, 12},
+        {3046, Kind::RightLabel, L"Text:", 163, 46, 28, 8},
+        {3047, Kind::Edit, L"", 194, 44, 111, 12},
+        {3048, Kind::GroupBox, L" When I am back ", 158, 61, 153, 48},
+        {3049, Kind::AutoCheck, L"Tell me what was held once I am back", 165, 70, 140, 18},
+        {3050, Kind::RightLabel, L"Text:", 163, 91, 28, 8},
+        {3051, Kind::Edit, L"", 194, 89, 111, 12},
+        {3052, Kind::GroupBox, L" Flapping contacts ", 3, 112, 308, 106},
+        {3053, Kind::Label, L"At most once per contact every so many minutes (0: off), then one summary:", 9, 121, 298, 8},
+        {3054, Kind::Label, L"Minutes", 72, 130, 34, 8},
+        {3055, Kind::Label, L"Summary text", 112, 130, 150, 8},
     };
     rows.insert(rows.end(), middle.begin(), middle.end());
     const wchar_t* const types[] = {L"Client", L"Listening", L"Nickname", L"Status", L"Status Message", L"X-Status",
                                     L"X-Status Message"};
     for (int t = 0; t < 7; ++t) {
-        const int y = 149 + 12 * t;
+        const int y = 139 + 11 * t;
         rows.push_back({3056 + t, Kind::Label, types[t], 9, y + 2, 61, 8});
         rows.push_back({3063 + t, Kind::DigitsEdit, L"", 72, y, 26, 11});
         rows.push_back({3070 + t, Kind::UpDown, L"", 98, y, 10, 11});
