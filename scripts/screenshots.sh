@@ -1,15 +1,17 @@
 #!/bin/sh
-# Renders options pages and the recent-changes window under Wine with a
-# virtual X display, into docs/screenshots/*.png. Each NAME is a tracked
-# type's description (its General, Notifications, popup and Speak pages),
-# the title of another options page, or "Recent changes" (the window). By
-# default: every page of Status (a General page without removals), those
-# of X-Status Message (with them), the calm notifications page and the
-# window; these are the pictures of README and docs/user-guide.md.
+# Renders options pages, the recent-changes window and the main menu's pause
+# popup under Wine with a virtual X display, into docs/screenshots/*.png.
+# Each NAME is a tracked type's description (its General, Notifications,
+# popup and Speak pages), the title of another options page, "Recent
+# changes" (the window) or "Pause menu" (the popup, as found and while a
+# pause runs). By default: every page of Status (a General page without
+# removals), those of X-Status Message (with them), the calm notifications
+# page, the window and the pause menu; these are the pictures of README and
+# docs/user-guide.md.
 #   scripts/screenshots.sh [NAME...]
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-[ $# -gt 0 ] || set -- "Status" "X-Status Message" "Calm notifications" "Recent changes"
+[ $# -gt 0 ] || set -- "Status" "X-Status Message" "Calm notifications" "Recent changes" "Pause menu"
 "$top/scripts/setup.sh" all
 "$top/scripts/build.sh" windows >/dev/null
 build="$top/build/windows"

@@ -1,21 +1,29 @@
 // kestrine-screenshots (Windows build): opens options pages in the simulated
-// host's options dialog, and Kestrine's recent-changes window, and writes each
-// as a 24-bit BMP, for scripts/screenshots.sh to turn into PNG files. Run it
-// on a real display (Wine's X11 driver under Xvfb): the null driver draws
-// nothing.
+// host's options dialog, Kestrine's recent-changes window, and the host's
+// main menu with the pause popup open, and writes each as a 24-bit BMP, for
+// scripts/screenshots.sh to turn into PNG files. Run it on a real display
+// (Wine's X11 driver under Xvfb): the null driver draws nothing.
 #include "host/host_names.h"
 #include "host/sim_host.h"
 #include "host/win32_options_dialog.h"
 #include "plugin_loader.h"
+#include "text_convert.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
+
+std::wstring wide(const std::string& utf8)
+{
+    const std::u16string text = simUtf8ToUtf16(utf8);
+    return std::wstring(text.begin(), text.end());
+}
 
 void pumpMessages(DWORD forMs)
 {
@@ -30,11 +38,10 @@ void pumpMessages(DWORD forMs)
     }
 }
 
-bool writeBitmap(HWND window, const std::string& path)
+// The rectangle `box` of `window`'s client area (null: the screen) as a BMP file.
+bool writeArea(HWND window, const RECT& box, const std::string& path)
 {
-    RECT box;
-    GetClientRect(window, &box);
-    int width = box.right, height = box.bottom;
+    int width = box.right - box.left, height = box.bottom - box.top;
     if (width <= 0 || height <= 0) return false;
     HDC screen = GetDC(window);
     HDC memory = CreateCompatibleDC(screen);
@@ -47,7 +54,7 @@ bool writeBitmap(HWND window, const std::string& path)
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    BitBlt(memory, 0, 0, width, height, screen, box.left, box.top, SRCCOPY);
     GdiFlush();
     int stride = (width * 3 + 3) & ~3;
     BITMAPFILEHEADER file{};
@@ -66,6 +73,13 @@ bool writeBitmap(HWND window, const std::string& path)
     DeleteDC(memory);
     ReleaseDC(window, screen);
     return written;
+}
+
+bool writeBitmap(HWND window, const std::string& path)
+{
+    RECT box;
+    GetClientRect(window, &box);
+    return writeArea(window, box, path);
 }
 
 // A small, plausible contact list: two protocols, groups, a metacontact.
@@ -224,12 +238,125 @@ int shootRecentChanges(SimHost& host, const std::string& dll, const std::string&
     return shoot(window, fileNameOf(folder, "recent-changes"));
 }
 
+// The host's main menu as a Win32 popup menu, from the items the plug-in
+// added (a popup of its own for each root item), as the host would show it
+// once its pre-build event has run.
+HMENU buildMainMenu(SimHost& host)
+{
+    host.openMainMenu(false);
+    std::vector<SimMenuItem> items = host.menuItems();
+    // In the order of their positions, as the host sorts its menus.
+    std::stable_sort(items.begin(), items.end(),
+                     [](const SimMenuItem& a, const SimMenuItem& b) { return a.position < b.position; });
+    HMENU menu = CreatePopupMenu();
+    UINT command = 100;
+    for (const SimMenuItem& root : items) {
+        if (!root.mainMenu || (root.flags & MENU_FLAG_HIDDEN)) continue;
+        bool isChild = false;
+        for (const SimMenuItem& other : items)
+            if (other.mainMenu && other.handle == root.popupParent) isChild = true;
+        if (isChild) continue;
+        const std::wstring name = wide(root.name);
+        if (!root.service.empty()) {
+            AppendMenuW(menu, MF_STRING | (root.flags & MENU_FLAG_CHECKED ? MF_CHECKED : 0), command++, name.c_str());
+            continue;
+        }
+        HMENU popup = CreatePopupMenu();
+        for (const SimMenuItem& child : items) {
+            if (!child.mainMenu || child.popupParent != root.handle || (child.flags & MENU_FLAG_HIDDEN)) continue;
+            AppendMenuW(popup, MF_STRING | (child.flags & MENU_FLAG_CHECKED ? MF_CHECKED : 0), command++,
+                        wide(child.name).c_str());
+        }
+        AppendMenuW(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup), name.c_str());
+    }
+    return menu;
+}
+
+// The open menus, the main menu and its popup, as one shot of the screen.
+struct MenuShot {
+    std::string path;
+    bool written = false;
+    int step = 0;
+};
+MenuShot* menuShot = nullptr;
+
+BOOL CALLBACK addMenuWindow(HWND window, LPARAM areaArg)
+{
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (std::wstring(name) != L"#32768" || !IsWindowVisible(window)) return TRUE;
+    RECT box, *area = reinterpret_cast<RECT*>(areaArg);
+    GetWindowRect(window, &box);
+    if (IsRectEmpty(area)) *area = box;
+    else UnionRect(area, area, &box);
+    return TRUE;
+}
+
+// While the menu runs its own loop: first open the pause popup (the first
+// item), then take the shot and close the menus.
+void CALLBACK menuTimer(HWND owner, UINT, UINT_PTR id, DWORD)
+{
+    if (!menuShot) return;
+    if (menuShot->step++ == 0) {
+        // The menu's own loop takes the keys from the thread's queue.
+        for (WPARAM key : {VK_DOWN, VK_RIGHT}) {
+            PostMessageW(owner, WM_KEYDOWN, key, 0);
+            PostMessageW(owner, WM_KEYUP, key, 0xC0000000);
+        }
+        return;
+    }
+    RECT area{};
+    EnumWindows(addMenuWindow, reinterpret_cast<LPARAM>(&area));
+    InflateRect(&area, 4, 4);
+    menuShot->written = writeArea(nullptr, area, menuShot->path);
+    KillTimer(owner, id);
+    EndMenu();
+}
+
+// The main menu opened at the screen's corner, its pause popup open.
+int shootMainMenu(SimHost& host, const std::string& folder, const std::string& name)
+{
+    HMENU menu = buildMainMenu(host);
+    HWND owner = CreateWindowExW(0, L"STATIC", L"Main menu", WS_POPUP | WS_VISIBLE, 0, 0, 1, 1, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    SetForegroundWindow(owner);
+    MenuShot shot;
+    shot.path = fileNameOf(folder, name);
+    menuShot = &shot;
+    SetTimer(owner, 1, 600, menuTimer);
+    TrackPopupMenuEx(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD, 20, 20, owner, nullptr);
+    menuShot = nullptr;
+    DestroyWindow(owner);
+    DestroyMenu(menu);
+    if (shot.written) std::printf("%s\n", shot.path.c_str());
+    return shot.written ? 1 : 0;
+}
+
+// The pause menu as the user finds it, then while a pause of 15 minutes runs,
+// at a fixed time of day.
+int shootPauseMenu(SimHost& host, const std::string& folder)
+{
+    host.services.create(hostnames::DB_TIMESTAMP_TO_STRING, [](WParam, LParam l) -> intptr_t {
+        auto* record = reinterpret_cast<TimestampRecord*>(l);
+        const char16_t time[] = u"09:15";
+        for (int i = 0; i < record->size && i < 6; ++i) record->out[i] = time[i];
+        record->out[record->size - 1] = 0;
+        return 0;
+    });
+    int written = shootMainMenu(host, folder, "pause-menu");
+    if (!host.chooseMenuItem(nullptr, "For 15 minutes", true)) return written;
+    written += shootMainMenu(host, folder, "pause-menu-paused");
+    host.chooseMenuItem(nullptr, "Resume notifications", true);
+    return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: kestrine-screenshots DLL OUTPUT-FOLDER [PAGE-TITLE | \"Recent changes\"]...\n");
+        std::fprintf(stderr,
+                     "usage: kestrine-screenshots DLL OUTPUT-FOLDER [PAGE-TITLE | \"Recent changes\" | \"Pause menu\"]...\n");
         return 2;
     }
     std::string folder = argv[2];
@@ -246,8 +373,11 @@ int main(int argc, char** argv)
     }
     host.modulesLoaded();
     int written = 0;
-    for (const std::string& shot : shots)
-        written += shot == "Recent changes" ? shootRecentChanges(host, argv[1], folder) : shootPages(host, folder, shot);
+    for (const std::string& shot : shots) {
+        if (shot == "Recent changes") written += shootRecentChanges(host, argv[1], folder);
+        else if (shot == "Pause menu") written += shootPauseMenu(host, folder);
+        else written += shootPages(host, folder, shot);
+    }
     host.shutdown();
     host.joinThreads();
     unloadPluginLibrary();
