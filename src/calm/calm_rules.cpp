@@ -511,11 +511,13 @@ void burstEnds(const CalmCall& call)
 // for it is in a quiet status any more.
 void digestCheck(const CalmCall&)
 {
+    // The pause's end asks again; so does the user's next status.
+    if (calmPaused()) return;
     std::shared_ptr<const CalmOptions> o = CalmOptionsOf();
     std::set<std::string> accounts;
     {
         Guard guard(stateMutex);
-        if (!state.open || state.digest.held.empty() || calmPaused()) return;
+        if (!state.open || state.digest.held.empty()) return;
         accounts = state.digest.accounts;
     }
     for (const std::string& account : accounts)
@@ -523,7 +525,7 @@ void digestCheck(const CalmCall&)
     Digest taken;
     {
         Guard guard(stateMutex);
-        if (!state.open || calmPaused()) return;
+        if (!state.open) return;
         taken = std::move(state.digest);
         state.digest = Digest{};
     }

@@ -102,7 +102,7 @@ int digestLook()
 {
     for (int t = 0; t < TRACKED_TYPE_COUNT; ++t) {
         std::shared_ptr<const TypeOptions> o = TypeOptionsOf(t);
-        if (o->PopupsTrackChanges || o->PopupsTrackRemoves) return t;
+        if (o->PopupsTrackChanges || (trackedTypes[t].canBeRemoved && o->PopupsTrackRemoves)) return t;
     }
     return NO_TYPE;
 }

@@ -97,6 +97,9 @@ protected:
                           raisedOn[kind]->load())
                     << "what the books say the user was told is what was raised";
             }
+            // A summary or a digest told on an output counts a change of that output at least.
+            EXPECT_GE(books.fate[FATE_SUMMED][kind], books.summariesTold[kind]);
+            EXPECT_GE(books.fate[FATE_DIGESTED][kind], books.digestsTold[kind]);
         }
     }
 

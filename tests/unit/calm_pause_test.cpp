@@ -83,6 +83,38 @@ TEST_F(CalmPause, ThePauseHoldsPopupsSoundsAndSpeechForTheDigest)
     }
 }
 
+// A pause chosen again replaces the first: the first's end ends nothing.
+TEST_F(CalmPause, APauseChosenAgainEndsAtItsOwnTime)
+{
+    begin(DIGEST);
+    choose(kestrinenames::CALM_PAUSE_15);
+    choose(kestrinenames::CALM_PAUSE_60);
+    status("ann", AWAY);
+    wait(15 * MINUTE);
+    EXPECT_TRUE(calmPaused()) << "the quarter of an hour's end was the first pause's";
+    EXPECT_EQ(heard(), std::vector<std::string>{});
+    wait(45 * MINUTE);
+    EXPECT_FALSE(calmPaused());
+    EXPECT_EQ(heard(), DIGEST_OF_ANN);
+}
+
+// What the quiet sets held waits for the pause: the user back online in the
+// middle of one is told at its end.
+TEST_F(CalmPause, TheDigestWaitsForThePausesEnd)
+{
+    const uint32_t dnd = QuietBitOf(DND);
+    begin(with(DIGEST, {{"CalmQuietPopupStatuses", dword(dnd)},
+                        {"CalmQuietSoundStatuses", dword(dnd)},
+                        {"CalmQuietSpeechStatuses", dword(dnd)}}));
+    own(DND);
+    status("ann", AWAY);
+    choose(kestrinenames::CALM_PAUSE_15);
+    own(STATUS_ONLINE);
+    EXPECT_EQ(heard(), std::vector<std::string>{}) << "still paused";
+    wait(15 * MINUTE);
+    EXPECT_EQ(heard(), DIGEST_OF_ANN);
+}
+
 // What a pause stores outlasts the host: the next start goes on with it, a
 // timed one until its end, which may have passed meanwhile.
 TEST_F(CalmPause, ThePauseIsKeptAcrossARestartOfTheHost)

@@ -139,8 +139,10 @@ TEST_F(CalmRulesTest, MoreThanTheCountWithinTheSecondsIsSummedUp)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        begin({{"CalmBurstCount", word(c.count)}, {"CalmBurstSeconds", word(10)}},
-              {"c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8"}, c.startTick);
+        // With no count another rule is on, so the rules see every notification.
+        Settings settings = {{"CalmBurstCount", word(c.count)}, {"CalmBurstSeconds", word(10)}};
+        if (!c.count) settings.push_back({"ClientHistory_CalmMinutes", word(1)});
+        begin(settings, {"c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8"}, c.startTick);
         run(c.steps, 20000);
         EXPECT_EQ(popups(), c.popups);
         EXPECT_EQ(popupTimes(), c.times);
@@ -617,12 +619,28 @@ TEST_F(CalmRulesTest, TheDigestIsNeverLostBecauseOneTypesPopupsAreOff)
         own(STATUS_ONLINE);
         EXPECT_EQ(heard(), c.heard);
     }
-    // The digest's popup in the colours of the type it looks like.
-    begin(with(QUIET_WITH_DIGEST, {{"ClientHistory_PopupsBgColor", dword(0x123456)}}));
-    own(DND);
-    status("ann", AWAY);
-    own(STATUS_ONLINE);
-    EXPECT_EQ(fieldsOf("popup", "background"), std::vector<std::string>{"0x123456"}) << "the first type's popups are Client's";
+    // The digest's popup in the colours of the type it looks like: the
+    // first whose popups are on (a removal's count only where it can be removed).
+    struct Look {
+        const char* name;
+        Settings settings;
+        std::string background;
+    };
+    const Look looks[] = {
+        {"Client's", {{"ClientHistory_PopupsBgColor", dword(0x123456)}}, "0x123456"},
+        {"Client's off: Listening's",
+         {{"ClientHistory_PopupsBgColor", dword(0x123456)}, {"ClientHistory_PopupsTrackChanges", StoredValue::byte(0)},
+          {"ListenHistory_PopupsBgColor", dword(0x654321)}},
+         "0x654321"},
+    };
+    for (const Look& l : looks) {
+        SCOPED_TRACE(l.name);
+        begin(with(QUIET_WITH_DIGEST, l.settings));
+        own(DND);
+        status("ann", AWAY);
+        own(STATUS_ONLINE);
+        EXPECT_EQ(fieldsOf("popup", "background"), std::vector<std::string>{l.background});
+    }
 }
 
 // While more than K notifications of one type come within W seconds, the
@@ -633,7 +651,7 @@ TEST_F(CalmRulesTest, ALongBurstStaysSummedUp)
     begin({{"CalmBurstCount", word(5)}, {"CalmBurstSeconds", word(10)}}, contactsNamed("g", 300));
     for (int i = 1; i <= 300; ++i) {
         status("g" + std::to_string(i), AWAY);
-        wait(100);  // 300 contacts over 30 s
+        wait(97);  // 300 contacts over 29 s, none at the moment a summary is due
     }
     wait(30000);
     std::vector<std::string> titles = fieldsOf("popup", "title");
@@ -641,14 +659,15 @@ TEST_F(CalmRulesTest, ALongBurstStaysSummedUp)
     EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 5),
               (std::vector<std::string>{"g1", "g2", "g3", "g4", "g5"}));
     EXPECT_EQ(std::vector<std::string>(titles.begin() + 5, titles.end()),
-              (std::vector<std::string>{"100 contacts changed their status", "100 contacts changed their status",
-                                        "95 contacts changed their status"}));
+              (std::vector<std::string>{"104 contacts changed their status", "103 contacts changed their status",
+                                        "88 contacts changed their status"}));
     EXPECT_EQ(fieldsOf("sound-played", "name").size(), 8u);
     EXPECT_EQ(host.transcript.entriesOfKind("speech").size(), 8u);
     std::vector<uint64_t> soundTimes;
     for (const TranscriptEntry& e : host.transcript.entriesOfKind("sound-played")) soundTimes.push_back(e.timeMs);
     EXPECT_EQ(std::adjacent_find(soundTimes.begin(), soundTimes.end()), soundTimes.end()) << "no two sounds at once";
-    EXPECT_EQ(popupTimes(), (std::vector<uint64_t>{0, 100, 200, 300, 400, 10500, 20500, 30500}));
+    EXPECT_EQ(popupTimes(), (std::vector<uint64_t>{0, 97, 194, 291, 388, 10485, 20485, 30485}))
+        << "a summary every ten seconds from the first one held";
 
     // Once it is over, a change comes alone again.
     host.transcript.clear();
@@ -658,17 +677,88 @@ TEST_F(CalmRulesTest, ALongBurstStaysSummedUp)
 }
 
 // A change that comes at the very moment a burst's summary is due joins the
-// next summary, so its sound never plays at the same moment as the summary's.
+// next summary, so its sound never plays at the same moment as the summary's:
+// whether the burst goes on or ends with that summary.
 TEST_F(CalmRulesTest, AChangeAtTheMomentOfABurstsSummaryJoinsTheNext)
 {
-    begin({{"CalmBurstCount", word(1)}, {"CalmBurstSeconds", word(10)}}, {"c1", "c2", "c3", "c4"});
-    run({{0, "c1", AWAY}, {0, "c2", AWAY}, {0, "c3", AWAY}}, 10000);
-    status("c4", AWAY);  // when the summary of c2 and c3 is due
-    wait(20000);
-    EXPECT_EQ(popups(), (std::vector<std::string>{statusPopup("c1", "Away", "Offline"),
-                                                  "2 contacts changed their status: c2 and c3",
-                                                  statusPopup("c4", "Away", "Offline")}));
-    EXPECT_EQ(popupTimes(), (std::vector<uint64_t>{0, 10000, 20000}));
+    struct Case {
+        const char* name;
+        uint16_t count;
+        std::vector<std::string> popups;
+        std::vector<uint64_t> times;
+    };
+    const Case cases[] = {
+        {"the burst goes on", 1,
+         {statusPopup("c1", "Away", "Offline"), "2 contacts changed their status: c2 and c3",
+          statusPopup("c4", "Away", "Offline")},
+         {0, 10000, 20000}},
+        {"the burst ends with the summary", 2,
+         {statusPopup("c1", "Away", "Offline"), statusPopup("c2", "Away", "Offline"), statusPopup("c3", "Away", "Offline"),
+          statusPopup("c4", "Away", "Offline")},
+         {0, 0, 10000, 20000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin({{"CalmBurstCount", word(c.count)}, {"CalmBurstSeconds", word(10)}}, {"c1", "c2", "c3", "c4"});
+        run({{0, "c1", AWAY}, {0, "c2", AWAY}, {0, "c3", AWAY}}, 10000);
+        status("c4", AWAY);  // when the summary is due
+        wait(20000);
+        EXPECT_EQ(popups(), c.popups);
+        EXPECT_EQ(popupTimes(), c.times);
+        std::vector<uint64_t> soundTimes;
+        for (const TranscriptEntry& e : host.transcript.entriesOfKind("sound-played")) soundTimes.push_back(e.timeMs);
+        if (c.count == 2) soundTimes.erase(soundTimes.begin());  // c1 and c2 were raised at once, before the burst
+        EXPECT_EQ(std::adjacent_find(soundTimes.begin(), soundTimes.end()), soundTimes.end()) << "no two sounds at once";
+    }
+}
+
+// A burst of changes from two accounts is held only where both accounts'
+// statuses hold it: with one of them online, its summary is raised.
+TEST_F(CalmRulesTest, ABurstFromTwoAccountsIsHeldOnlyWhereBothAre)
+{
+    struct Case {
+        const char* name;
+        int icq, jabber;
+        size_t summaries;
+    };
+    const Case cases[] = {
+        {"ICQ online, Jabber busy", STATUS_ONLINE, DND, 1},
+        {"ICQ busy, Jabber online", DND, STATUS_ONLINE, 1},
+        {"both busy", DND, DND, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin(with(QUIET_WITH_DIGEST, {{"CalmBurstCount", word(1)}, {"CalmBurstSeconds", word(10)}}), {"ann", "bob"},
+              AN_HOUR, [&] {
+                  addFullProtocol("JABBER");
+                  addContact("joe", "JABBER");
+              });
+        host.database.write(contact("joe"), "Kestrine", CREATION_TICK_KEY, dword(AN_HOUR - LONG_AGO));
+        status("ann", AWAY);  // raised: the first of the type
+        host.transcript.clear();
+        own(c.icq);
+        host.acknowledgeStatus("JABBER", c.jabber);
+        hostclock::settle();
+        status("bob", AWAY);
+        write(contact("joe"), "JABBER", "Status", word(AWAY));
+        wait(10000);
+        size_t summaries = 0;
+        for (const std::string& title : fieldsOf("popup", "title")) summaries += title == "2 contacts changed their status";
+        EXPECT_EQ(summaries, c.summaries);
+    }
+}
+
+// A template of the user's own reads the count of changes held, of any
+// number of digits.
+TEST_F(CalmRulesTest, AnOwnSummaryTemplateReadsTheCount)
+{
+    begin({{"StatusHistory_CalmMinutes", word(1)}, {"StatusHistory_CalmTemplate", StoredValue::wideText(u"%count% changes, now %new%")}});
+    std::vector<Step> steps = {{0, "ann", AWAY}};
+    for (int i = 0; i < 11; ++i) steps.push_back({5000, "ann", i % 2 == 0 ? STATUS_ONLINE : AWAY});
+    run(steps, 10000);
+    const std::vector<std::string> shown = popups();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], "ann: 11 changes, now Online");
 }
 
 // The digest counts only what the user was not told: a notification raised
