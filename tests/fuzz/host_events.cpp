@@ -3,11 +3,20 @@
 // biased to the watched ones and to Kestrine's own module, every value type,
 // hostile values), virtual-clock waits, acknowledgements, contacts added,
 // menus opened and their items chosen, popups clicked, the recent-changes
-// window opened and read, a restart of the host on the same profile, and
-// the pre-shutdown event at any point, with the journal on or off over a
-// journal file of any bytes; then the host unloads the plug-in. Checked on
-// every input: no crash, no report and no journal line once shutdown has
-// begun, every host block given back, every thread ended.
+// window opened and read, the pause chosen and resumed, a restart of the
+// host on the same profile, and the pre-shutdown event at any point, with
+// the journal on or off over a journal file of any bytes; then the host
+// unloads the plug-in. Checked on every input: no crash, no report and no
+// journal line once shutdown has begun, every host block given back, every
+// thread ended, and that nothing was missed: every change that reached a
+// noisy output ended in exactly one place of the calm rules' books, nothing
+// is held once the host has shut down, and, while the rules saw every
+// notification of the run, what the books say the user was told is what the
+// outputs were asked for.
+#include "calm/calm_ledger.h"
+#include "calm/calm_menus.h"
+#include "calm/calm_options.h"
+#include "calm/calm_rules.h"
 #include "host/host_clock.h"
 #include "host/host_names.h"
 #include "host/memory.h"
@@ -19,11 +28,13 @@
 #include "platform/seams.h"
 #include "support/fuzz_input.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +64,10 @@ const std::vector<std::string> menuSuffixes = {"/Enable", "/Disable", "/EnableLo
                                                "/EnableNotification", "/DisableNotification",
                                                "/Enabled", "/LogEnabled", "/NotificationEnabled"};
 const std::vector<std::string> protocolNames = {"ICQ", "JABBER", "", std::string(60, 'L')};
+// The main menu's pause, and the contact menu's "Always notify".
+const std::vector<std::string> calmServices = {kestrinenames::CALM_PAUSE_15, kestrinenames::CALM_PAUSE_60,
+                                               kestrinenames::CALM_PAUSE_UNTIL_RESUMED, kestrinenames::CALM_RESUME,
+                                               kestrinenames::CALM_ALWAYS_NOTIFY};
 // What the plug-in produces that must stop once shutdown has begun.
 const std::vector<std::string> reportKinds = {"history-event", "popup", "sound-played", "speech", "db-write",
                                               "db-delete", "variables-format", "variables-format-ex"};
@@ -214,6 +229,50 @@ void useRecentChanges(FuzzInput& in, ContactHandle contact)
     (void)last;
 }
 
+// What the plug-in asks the companions and the host to raise on each noisy
+// output, counted as it asks.
+struct Raised {
+    std::shared_ptr<std::atomic<uint64_t>> on[KIND_COUNT];
+};
+
+Raised countRaising()
+{
+    Raised raised;
+    for (auto& counter : raised.on) counter = std::make_shared<std::atomic<uint64_t>>(0);
+    const std::pair<const char*, int> services[] = {
+        {hostnames::POPUP_ADD_WIDE, KIND_POPUP}, {hostnames::POPUP_ADD_NARROW, KIND_POPUP},
+        {hostnames::SOUND_PLAY, KIND_SOUND},     {hostnames::SPEAK_SAY_EX, KIND_SPEAK},
+        {hostnames::SPEAK_SAY_WIDE, KIND_SPEAK}, {hostnames::SPEAK_SAY, KIND_SPEAK}};
+    for (const auto& [name, kind] : services) {
+        ServiceFn original = host.services.find(name);
+        if (!original) continue;
+        std::shared_ptr<std::atomic<uint64_t>> counter = raised.on[kind];
+        host.services.create(name, [original, counter](WParam w, LParam l) -> intptr_t {
+            counter->fetch_add(1);
+            return original(w, l);
+        });
+    }
+    return raised;
+}
+
+// Nothing missed: the books balance, per output, with nothing held; and
+// with the rules on from the start, what they say was told was raised.
+void checkTheBooks(const Raised& raised, bool rulesSawEverything)
+{
+    const CalmAccounts books = calmAccounts();
+    if (!calmHeldTally().empty()) std::abort();  // held after shutdown
+    for (int kind = KIND_POPUP; kind < KIND_COUNT; ++kind) {
+        uint64_t ended = 0;
+        for (int f = 0; f < CALM_FATE_COUNT; ++f) ended += books.fate[f][kind];
+        if (ended != books.reached[kind]) std::abort();  // a change ended nowhere, or twice
+        if (books.fate[FATE_SUMMED][kind] < books.summariesTold[kind]) std::abort();
+        if (books.fate[FATE_DIGESTED][kind] < books.digestsTold[kind]) std::abort();
+        if (rulesSawEverything && books.fate[FATE_SHOWN][kind] + books.summariesTold[kind] + books.digestsTold[kind] !=
+                                      raised.on[kind]->load())
+            std::abort();  // told, by the books, what was not raised
+    }
+}
+
 size_t reportsSoFar()
 {
     size_t n = 0;
@@ -239,9 +298,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInput in(data, size);
     std::vector<ContactHandle> contacts;
     setUpHost(in, contacts);
+    const Raised raised = countRaising();
     const size_t blocks = simmemory::liveBlocks();
     if (!host.load(linkedPluginExports())) std::abort();
-    bool modulesLoaded = false, shutDown = false;
+    bool modulesLoaded = false, shutDown = false, rulesSawEverything = false;
     size_t reportsAtShutdown = 0;
     std::string journalAtShutdown;
 
@@ -280,8 +340,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 7:
             // A menu item chosen: the host calls the item's service with the contact.
-            if (!shutDown)
-                host.services.call(in.pick(typeNames) + in.pick(menuSuffixes), reinterpret_cast<WParam>(contact), 0);
+            if (!shutDown) {
+                if (in.chance(64)) host.services.call(in.pick(calmServices), reinterpret_cast<WParam>(contact), 0);
+                else host.services.call(in.pick(typeNames) + in.pick(menuSuffixes), reinterpret_cast<WParam>(contact), 0);
+            }
             hostclock::settle();
             break;
         case 8:
@@ -292,6 +354,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!modulesLoaded && !shutDown) {
                 host.modulesLoaded();
                 modulesLoaded = true;
+                rulesSawEverything = CalmRulesOn();
             }
             break;
         case 10:
@@ -322,10 +385,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!modulesLoaded && step == 0) {
             host.modulesLoaded();
             modulesLoaded = true;
+            rulesSawEverything = CalmRulesOn();
         }
     }
     if (!shutDown) host.shutdown();
     host.joinThreads();
+    if (modulesLoaded) checkTheBooks(raised, rulesSawEverything);
     if (simmemory::liveBlocks() != blocks) std::abort();  // a block of the host never given back
     return 0;
 }

@@ -39,9 +39,30 @@ def quoted_texts(path):
     return texts
 
 
+def calm_options():
+    """The calm rules on, as tests/fuzz/host_events.cpp's storeCalmOptions reads
+    them: every output quiet in do-not-disturb, bursts of more than two in ten
+    seconds, the digest, a short list of recent changes, and a one-minute
+    window for the status; each value chosen, then stored."""
+    out = b""
+    for _ in range(3):
+        out += bytes([0]) + struct.pack("<H", 0x08) + bytes([0])  # do not disturb (bit 3)
+    out += bytes([0, 2, 0])     # CalmBurstCount 2
+    out += bytes([0, 10, 0])    # CalmBurstSeconds 10
+    out += bytes([1, 0])        # CalmDigest 1
+    out += bytes([0, 0]) * 2    # the two templates: the fuzz target's own
+    out += bytes([0, 3, 0])     # RecentChangesLimit 3
+    for t in range(7):
+        out += bytes([0, 1 if t == 3 else 0, 0]) + bytes([0, 0])  # minutes (Status: 1), template
+    return out
+
+
 def host_events(path):
-    """The scenario's writes, waits and acknowledgements as host-events input."""
-    out = bytes([0]) + struct.pack("<H", 0x1FFF)  # first start tick; every companion
+    """The scenario's writes, waits and acknowledgements as host-events input;
+    a calm example's with the calm rules on."""
+    calm = os.path.basename(path).startswith("calm_")
+    # First start tick; every companion (and, for a calm example, its options).
+    out = bytes([0]) + struct.pack("<H", 0x3FFF if calm else 0x1FFF) + (calm_options() if calm else b"")
     out += bytes([0, 0x80]) * 4                   # each protocol online, carrying status messages
     out += bytes([0]) * 4                         # every contact of the first protocol
     out += bytes([0])                             # the metacontact's most-online sub

@@ -178,7 +178,7 @@ private:
 struct Totals {
     int rounds = 0, failed = 0, faultRounds = 0, heldRounds = 0;
     uint64_t failedAllocations = 0, writes = 0, writesAfterShutdown = 0, historyEvents = 0, popups = 0;
-    uint64_t optionsReloads = 0, menuOpenings = 0;
+    uint64_t optionsReloads = 0, menuOpenings = 0, calmReached = 0;
 
     void add(const StormRound& r)
     {
@@ -193,6 +193,7 @@ struct Totals {
         popups += r.popups;
         optionsReloads += r.optionsReloads;
         menuOpenings += r.menuOpenings;
+        calmReached += r.calmReached;
     }
 };
 
@@ -272,7 +273,8 @@ int main(int argc, char** argv)
     std::printf("storm: %d rounds (seeds %llu to %llu), %d failed, %.2f s per round\n"
                 "  allocation faults in %d rounds (%llu allocations refused); a report call held 0.6 s in %d\n"
                 "  %llu writes (%llu after pre-shutdown), %llu history events, %llu popups, %llu options reloads, "
-                "%llu menu openings\n",
+                "%llu menu openings\n"
+                "  %llu popups and sounds reached the calm rules' books, each checked to end once\n",
                 totals.rounds, static_cast<unsigned long long>(seed),
                 static_cast<unsigned long long>(seed + static_cast<uint64_t>(rounds > 0 ? rounds - 1 : 0)),
                 totals.failed, totals.rounds ? seconds / totals.rounds : 0.0, totals.faultRounds,
@@ -281,6 +283,7 @@ int main(int argc, char** argv)
                 static_cast<unsigned long long>(totals.writesAfterShutdown),
                 static_cast<unsigned long long>(totals.historyEvents), static_cast<unsigned long long>(totals.popups),
                 static_cast<unsigned long long>(totals.optionsReloads),
-                static_cast<unsigned long long>(totals.menuOpenings));
+                static_cast<unsigned long long>(totals.menuOpenings),
+                static_cast<unsigned long long>(totals.calmReached));
     return totals.failed ? 1 : 0;
 }

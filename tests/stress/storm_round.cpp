@@ -3,7 +3,9 @@
 // host's main thread really run at once.
 #include "stress/storm_round.h"
 
+#include "calm/calm_ledger.h"
 #include "calm/calm_options.h"
+#include "calm/calm_rules.h"
 #include "host/host_clock.h"
 #include "host/host_names.h"
 #include "host/memory.h"
@@ -401,6 +403,22 @@ FaultPlan planFaults(Rng& rng, uint32_t stormMs)
     return plan;
 }
 
+// Nothing missed: per output, every change that reached the calm rules
+// ended in exactly one place, and nothing is held once the host shut down.
+std::string checkTheBooks()
+{
+    const CalmAccounts books = calmAccounts();
+    if (!calmHeldTally().empty()) return "the calm rules still hold changes after unload";
+    for (int kind = KIND_POPUP; kind < KIND_COUNT; ++kind) {
+        uint64_t ended = 0;
+        for (int f = 0; f < CALM_FATE_COUNT; ++f) ended += books.fate[f][kind];
+        if (ended != books.reached[kind])
+            return std::string("the books of ") + notificationKindNames[kind] + ": " + std::to_string(books.reached[kind]) +
+                   " reached, " + std::to_string(ended) + " ended";
+    }
+    return std::string();
+}
+
 std::string checkHooksGone(SimHost& host)
 {
     const char* events[] = {hostnames::EV_MODULES_LOADED, hostnames::EV_PRE_BUILD_CONTACT_MENU,
@@ -557,7 +575,9 @@ StormRound runStormRound(uint64_t seed, const StormSettings& settings)
                          " free(s) of blocks the host never handed out";
     } else if (loaded) {
         result.failure = checkHooksGone(host);
+        if (result.failure.empty()) result.failure = checkTheBooks();
     }
+    result.calmReached = calmAccounts().reached[KIND_POPUP] + calmAccounts().reached[KIND_SOUND];
     activeRound = nullptr;
     return result;
 }

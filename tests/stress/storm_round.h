@@ -2,7 +2,8 @@
 // of many contacts while the host's main thread reloads options (the calm
 // rules' too), opens menus and clicks their items, opens and reads the
 // recent-changes window, and raises pre-shutdown at a random moment; then
-// the plug-in is unloaded and the round's invariants are checked.
+// the plug-in is unloaded and the round's invariants are checked (nothing
+// missed among them: the calm rules' books balance, and nothing is held).
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,7 @@ struct StormRound {
     uint64_t popups = 0;
     uint64_t optionsReloads = 0;
     uint64_t menuOpenings = 0;
+    uint64_t calmReached = 0;  // popups and sounds that reached the calm rules' books
 };
 
 // Runs one round; the same seed makes the same choices (the moments, the
