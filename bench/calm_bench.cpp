@@ -4,9 +4,11 @@
 // and with every rule off, one host for both. With the rules on nothing is
 // held (the user is online, no burst goes past its count, each contact
 // changes once per flapping window), so both kinds raise the same outputs
-// and the difference is the rules' own work: the quiet sets' own-status
-// look-up, the burst's recent ticks, the flapping window opened and ended,
-// the digest's count. A figure with its target, ok or OVER; never a test.
+// and the difference is the rules' own work: the account the change came
+// from and its own-status look-up, the contact's "Always notify" flag, the
+// burst's recent ticks, the flapping window opened and ended, and the books
+// that show nothing is missed. A figure with its target, ok or OVER; never
+// a test.
 #include "bench_host.h"
 #include "calm/calm_options.h"
 #include "host/host_clock.h"
