@@ -6,9 +6,9 @@
 #include "calm/calm_summaries.h"
 #include "host/bindings.h"
 #include "host/menu_items.h"
+#include "host/narrow_text.h"
 #include "host/translation_guard.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -64,7 +64,7 @@ std::string pausedUntilText(uint32_t until)
     const std::u16string time = calmTimeText(until);
     char* narrow = mmi.u2a ? mmi.u2a(time.c_str()) : nullptr;
     char text[MENU_TEXT_SIZE];
-    std::snprintf(text, sizeof text, translateNarrowFormat("Notifications paused until %s"), narrow ? narrow : "");
+    formatNarrowWithText(text, sizeof text, translateNarrowFormat("Notifications paused until %s"), narrow ? narrow : "");
     if (narrow) mmi.free(narrow);
     return text;
 }

@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 
 #include <atomic>
-#include <mutex>
+#include <mutex>  // std::lock_guard
 
 namespace {
 
@@ -19,7 +19,7 @@ std::atomic<uint32_t> pausedUntil{0};
 std::atomic<uint32_t> generation{0};
 // Orders the changes of the main thread's menu with the worker's end call;
 // readers need only the atomics.
-std::mutex changeMutex;
+PlatformMutex changeMutex;
 
 uint32_t now() { return static_cast<uint32_t>(platformUnixTime()); }
 
@@ -61,20 +61,20 @@ uint32_t calmPausedUntil() { return calmPaused() ? pausedUntil.load() : 0; }
 void pauseCalmFor(uint32_t minutes)
 {
     if (minutes > PAUSE_LONGEST_MINUTES) minutes = PAUSE_LONGEST_MINUTES;
-    std::lock_guard<std::mutex> guard(changeMutex);
+    std::lock_guard<PlatformMutex> guard(changeMutex);
     startPause(now() + minutes * 60, true);
 }
 
 void pauseCalmUntilResumed()
 {
-    std::lock_guard<std::mutex> guard(changeMutex);
+    std::lock_guard<PlatformMutex> guard(changeMutex);
     startPause(PAUSE_UNTIL_RESUMED, true);
 }
 
 void resumeCalm()
 {
     {
-        std::lock_guard<std::mutex> guard(changeMutex);
+        std::lock_guard<PlatformMutex> guard(changeMutex);
         if (!pausedUntil.load()) return;
         endPause();
     }
@@ -83,7 +83,7 @@ void resumeCalm()
 
 void restoreCalmPause()
 {
-    std::lock_guard<std::mutex> guard(changeMutex);
+    std::lock_guard<PlatformMutex> guard(changeMutex);
     pausedUntil.store(0);
     const uint32_t until = readNumberSetting(nullptr, KESTRINE_MODULE, PAUSED_UNTIL_KEY, 0);
     if (until == 0) return;
@@ -97,7 +97,7 @@ void restoreCalmPause()
 
 void stopCalmPause()
 {
-    std::lock_guard<std::mutex> guard(changeMutex);
+    std::lock_guard<PlatformMutex> guard(changeMutex);
     generation.fetch_add(1);
     pausedUntil.store(0);
 }
@@ -105,7 +105,7 @@ void stopCalmPause()
 void calmPauseEnds(uint32_t queuedFor)
 {
     {
-        std::lock_guard<std::mutex> guard(changeMutex);
+        std::lock_guard<PlatformMutex> guard(changeMutex);
         if (queuedFor != generation.load() || !pausedUntil.load()) return;
         endPause();
     }
