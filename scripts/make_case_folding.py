@@ -3,8 +3,10 @@
 
 Reads CaseFolding.txt (Debian's unicode-data package has it, the default
 path below) and writes src/recent_changes/case_folding_table.cpp: the simple
-foldings (status C and S), so a folded letter is always one code point, in a
-two-stage table over every plane. Full foldings (status F, "ß" to "ss") change
+foldings (status C and S), so a folded letter is always one code point, as
+runs of code points that fold by the same distance, every one or every other
+code point (a capital and its small letter often alternate): some 200 runs
+in place of a table over every plane. Full foldings (status F, "ß" to "ss") change
 the length of a text and are left out: the search compares letter by letter.
 
     scripts/make_case_folding.py [--data CaseFolding.txt] [OUT.cpp]
@@ -16,11 +18,6 @@ import re
 import sys
 
 DEFAULT_DATA = "/usr/share/unicode/CaseFolding.txt"
-BLOCK_BITS = 7
-BLOCK = 1 << BLOCK_BITS
-CODE_POINTS = 0x110000
-
-
 def read_foldings(path):
     version = None
     foldings = {}
@@ -42,19 +39,27 @@ def read_foldings(path):
     return version, foldings
 
 
-def make_table(version, foldings):
-    blocks = [[0] * BLOCK]  # block 0: no code point of it folds
-    index = []
-    known = {tuple(blocks[0]): 0}
-    for first in range(0, CODE_POINTS, BLOCK):
-        deltas = tuple(foldings.get(c, c) - c for c in range(first, first + BLOCK))
-        if deltas not in known:
-            known[deltas] = len(blocks)
-            blocks.append(list(deltas))
-        index.append(known[deltas])
-    if len(blocks) > 256:
-        raise SystemExit("more than 256 distinct blocks: the index no longer fits a byte")
+def make_runs(foldings):
+    """(first, count, delta, stride) for every run: `count` code points from
+    `first`, `stride` apart (1 or 2), each folding to itself plus `delta`."""
+    runs = []
+    for code in sorted(foldings):
+        delta = foldings[code] - code
+        if runs:
+            first, count, run_delta, stride = runs[-1]
+            if run_delta == delta and count < 255:
+                if count == 1 and code - first in (1, 2):
+                    runs[-1] = (first, 2, delta, code - first)
+                    continue
+                if count > 1 and code - (first + (count - 1) * stride) == stride:
+                    runs[-1] = (first, count + 1, delta, stride)
+                    continue
+        runs.append((code, 1, delta, 1))
+    return runs
 
+
+def make_table(version, foldings):
+    runs = make_runs(foldings)
     out = []
     out.append("// Unicode's simple case folding for the recent-changes search, made by")
     out.append("// scripts/make_case_folding.py from CaseFolding.txt: do not edit, run the")
@@ -63,18 +68,12 @@ def make_table(version, foldings):
     out.append("")
     out.append(f'const char CASE_FOLDING_UNICODE_VERSION[] = "{version}";')
     out.append("")
-    out.append(f"const uint8_t caseFoldingIndex[{len(index)}] = {{")
-    for at in range(0, len(index), 24):
-        out.append("    " + ", ".join(str(n) for n in index[at:at + 24]) + ",")
+    out.append("// first, delta, count, stride")
+    out.append(f"const CaseFoldingRun caseFoldingRuns[{len(runs)}] = {{")
+    for first, count, delta, stride in runs:
+        out.append(f"    {{0x{first:04X}, {delta}, {count}, {stride}}},")
     out.append("};")
-    out.append("")
-    out.append(f"const int32_t caseFoldingDeltas[{len(blocks)}][CASE_FOLDING_BLOCK] = {{")
-    for block in blocks:
-        out.append("    {")
-        for at in range(0, BLOCK, 16):
-            out.append("        " + ", ".join(str(n) for n in block[at:at + 16]) + ",")
-        out.append("    },")
-    out.append("};")
+    out.append(f"const unsigned caseFoldingRunCount = {len(runs)};")
     out.append("")
     return "\n".join(out)
 
