@@ -19,7 +19,6 @@
 #include "tracking/tracked_types.h"
 
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>  // std::lock_guard
 #include <new>
@@ -75,13 +74,21 @@ struct FlapWindow {
     Latest latest;
 };
 
+// Drops the oldest ticks (at the front) until at most `count` remain. The
+// ticks are few (at most the burst count), so a vector serves where a deque
+// would bring much more code into the library.
+void keepNewest(std::vector<uint32_t>& ticks, size_t count)
+{
+    if (ticks.size() > count) ticks.erase(ticks.begin(), ticks.end() - static_cast<std::ptrdiff_t>(count));
+}
+
 // One type's burst: when the notifications let through came, and what is
 // held while a burst lasts.
 struct Burst {
-    std::deque<uint32_t> recent;  // ticks of those let through, oldest first; at most the count
+    std::vector<uint32_t> recent;  // ticks of those let through, oldest first; at most the count
     bool holding = false;
     uint32_t heldInWindow = 0;      // notifications held since the window began
-    std::deque<uint32_t> heldTicks;  // the latest of them, at most the count: `recent` once the burst ends
+    std::vector<uint32_t> heldTicks;  // the latest of them, at most the count: `recent` once the burst ends
     HeldContacts contacts;
     Tally held;
     std::u16string firstOld;  // the value before the first contact's first held change
@@ -279,7 +286,7 @@ bool burstHolds(const CalmOptions& o, const Notification& n, const Tally& tally,
     if (!b.holding) {
         if (!limit) return false;
         const uint32_t windowMs = o.CalmBurstSeconds * MS_PER_SECOND;  // loading holds it to 1 s at least
-        while (b.recent.size() > limit) b.recent.pop_front();  // the count was lowered
+        keepNewest(b.recent, limit);  // the count was lowered
         // The oldest of the last `limit` let through, less than W ago (the
         // unsigned difference holds across the counter's wrap): this is one
         // more. One that comes at the moment a summary was due joins the next
@@ -288,7 +295,7 @@ bool burstHolds(const CalmOptions& o, const Notification& n, const Tally& tally,
                            (b.summed && now == b.summaryTick);
         if (!burst || !queueCalmCall(windowMs, CALM_BURST_ENDS, nullptr, n.typeIndex)) {
             b.recent.push_back(now);
-            if (b.recent.size() > limit) b.recent.pop_front();
+            keepNewest(b.recent, limit);
             return false;
         }
         b.holding = true;
@@ -299,7 +306,7 @@ bool burstHolds(const CalmOptions& o, const Notification& n, const Tally& tally,
     b.contacts.add(n.contact);
     b.accounts.insert(c.accounts.begin(), c.accounts.end());
     b.heldTicks.push_back(now);
-    while (b.heldTicks.size() > (limit ? limit : 1)) b.heldTicks.pop_front();
+    keepNewest(b.heldTicks, limit ? limit : 1);
     if (n.contact == b.contacts.first.front()) b.latestOfFirst = std::move(latest);
     b.latestAt = n.changedAt;
     b.latestTime = n.changedTime;
@@ -450,7 +457,7 @@ Burst takeBurstWindow(int typeIndex, const CalmOptions& o)
     } else {
         // Those held count as let through: one more soon is a burst again.
         b.recent = taken.heldTicks;
-        while (b.recent.size() > limit) b.recent.pop_front();
+        keepNewest(b.recent, limit);
     }
     b.summed = !taken.held.empty();
     b.summaryTick = platformTickCount();
